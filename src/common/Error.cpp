@@ -1,0 +1,7 @@
+#include "common/Error.h"
+
+namespace fotozam {
+
+IniWriteError::IniWriteError(const std::string& path) : Error("Unable to write to " + path) {}
+
+} // namespace fotozam

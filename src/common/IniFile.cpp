@@ -1,0 +1,216 @@
+#include "common/IniFile.h"
+
+#include "common/Cp1250.h"
+#include "common/Error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fotozam {
+namespace {
+
+constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kNewLine = "\r\n";
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+// One line of the file as stored: its text and its line ending ("\r\n", "\n" or none at the end).
+struct Line {
+    std::string text;
+    std::string ending;
+};
+
+std::optional<std::string> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(bytes).str();
+}
+
+std::vector<Line> splitLines(std::string_view bytes)
+{
+    std::vector<Line> lines;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back({std::string(bytes), ""});
+            break;
+        }
+        const bool crlf = end > 0 && bytes[end - 1] == '\r';
+        lines.push_back({std::string(bytes.substr(0, crlf ? end - 1 : end)), crlf ? "\r\n" : "\n"});
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The folded name of the section a line opens, if it opens one.
+std::optional<std::string> sectionName(std::string_view line)
+{
+    line = trim(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return cp1250::lowerCase(line.substr(1, close - 1));
+}
+
+bool isKeyLine(std::string_view line, const std::string& foldedKey)
+{
+    const auto equals = line.find('=');
+    return equals != std::string_view::npos && cp1250::lowerCase(trim(line.substr(0, equals))) == foldedKey;
+}
+
+// Where a section's lines lie: the header's index and one past its last line.
+struct SectionRange {
+    std::size_t header;
+    std::size_t end;
+};
+
+std::optional<SectionRange> findSection(const std::vector<Line>& lines, const std::string& foldedSection)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (sectionName(lines[i].text) != foldedSection)
+            continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && !sectionName(lines[end].text))
+            ++end;
+        return SectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findKey(const std::vector<Line>& lines, SectionRange section, const std::string& foldedKey)
+{
+    for (std::size_t i = section.header + 1; i < section.end; ++i)
+        if (isKeyLine(lines[i].text, foldedKey))
+            return i;
+    return std::nullopt;
+}
+
+std::string unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value.substr(0, kMaxValueLength));
+}
+
+// Writes bytes next to path and renames them over it, keeping the old file's permissions.
+void replaceFile(const std::string& path, const std::string& bytes)
+{
+    std::error_code ignored;
+    const auto target = std::filesystem::is_symlink(path, ignored)
+                            ? std::filesystem::canonical(path, ignored).string()
+                            : path;
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // The read-only attribute of the designed platform is a file without write permission here;
+    // checked by mode so that it holds for a privileged user too.
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0))
+        throw IniWriteError(path);
+
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw IniWriteError(path);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool written = ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) == 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw IniWriteError(path);
+    }
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+{
+    const auto bytes = readBytes(path_);
+    if (!bytes)
+        return std::string(defaultValue);
+    const auto lines = splitLines(*bytes);
+    const auto range = findSection(lines, cp1250::lowerCase(cp1250::fromUtf8(section)));
+    if (!range)
+        return std::string(defaultValue);
+    const auto index = findKey(lines, *range, cp1250::lowerCase(cp1250::fromUtf8(trim(key))));
+    if (!index)
+        return std::string(defaultValue);
+    const std::string_view line = lines[*index].text;
+    return cp1250::toUtf8(unquote(trim(line.substr(line.find('=') + 1))));
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::vector<Line> lines;
+    if (std::filesystem::exists(path_)) {
+        const auto bytes = readBytes(path_);
+        if (!bytes)
+            throw IniWriteError(path_);
+        lines = splitLines(*bytes);
+    }
+    const std::string sectionBytes = cp1250::fromUtf8(section);
+    const std::string keyBytes = cp1250::fromUtf8(key);
+    Line entry{keyBytes + "=" + cp1250::fromUtf8(value), std::string(kNewLine)};
+
+    if (const auto range = findSection(lines, cp1250::lowerCase(sectionBytes))) {
+        if (const auto index = findKey(lines, *range, cp1250::lowerCase(keyBytes))) {
+            entry.ending = lines[*index].ending.empty() ? std::string(kNewLine) : lines[*index].ending;
+            lines[*index] = entry;
+        } else {
+            // A new key follows the section's last entry, ahead of the blank lines that separate
+            // it from the next section.
+            std::size_t at = range->end;
+            while (at > range->header + 1 && trim(lines[at - 1].text).empty())
+                --at;
+            if (lines[at - 1].ending.empty())
+                lines[at - 1].ending = kNewLine;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    } else {
+        if (!lines.empty() && lines.back().ending.empty())
+            lines.back().ending = kNewLine;
+        lines.push_back({"[" + sectionBytes + "]", std::string(kNewLine)});
+        lines.push_back(entry);
+    }
+
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line.text + line.ending;
+    replaceFile(path_, bytes);
+}
+
+} // namespace fotozam

@@ -1,0 +1,36 @@
+#pragma once
+
+// A settings file of sections and "key=value" lines, stored in code page 1250, read and written
+// with the rules desktop programs of this kind have always followed, so files written by hand or by
+// older versions read the same.
+
+#include <string>
+#include <string_view>
+
+namespace fotozam {
+
+class IniFile {
+public:
+    // Only records the path: nothing is read or created until a value is read or written.
+    explicit IniFile(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    // The value of key in section, both matched without regard to letter case (the first such
+    // section and key win). The value is trimmed of blanks, loses one pair of matching quotation
+    // marks (" or ') around it, and is cut to 2047 characters. A missing or unreadable file, a
+    // missing section or key gives defaultValue.
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+
+    // Sets key in section to value exactly (an empty value leaves "key="), creating the file, the
+    // section and the key as needed and keeping every other line byte for byte. The file is
+    // replaced atomically, so a crash or a full disk never leaves half of it.
+    // Throws IniWriteError naming the full path when the file is read-only or cannot be written.
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string path_;
+};
+
+} // namespace fotozam

@@ -1,0 +1,63 @@
+#include "common/Paths.h"
+
+#include "common/Cp1250.h"
+
+#include <filesystem>
+
+namespace fotozam {
+namespace {
+
+char delimiter(PathStyle style)
+{
+    return style == PathStyle::Windows ? '\\' : '/';
+}
+
+std::string_view separators(PathStyle style)
+{
+    return style == PathStyle::Windows ? "\\:" : "/";
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+std::string EnsureTrailingDelimiter(std::string_view path, PathStyle style)
+{
+    if (path.empty() || separators(style).find(path.back()) != std::string_view::npos)
+        return std::string(path);
+    if (style == PathStyle::Windows && path.size() == 1 && isAsciiLetter(path[0]))
+        return std::string(path) + ":\\";
+    return std::string(path) + delimiter(style);
+}
+
+std::string fileNamePart(std::string_view path, PathStyle style)
+{
+    const auto last = path.find_last_of(separators(style));
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string folderPart(std::string_view path, PathStyle style)
+{
+    const auto last = path.find_last_of(delimiter(style));
+    return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string executablePath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+std::string applicationTitle(std::string_view executablePath)
+{
+    std::string name = fileNamePart(executablePath);
+    name = name.substr(0, name.find('.'));
+    if (name.empty())
+        return name;
+    const auto first = cp1250::characterLength(name.front());
+    return name.substr(0, first) + cp1250::lowerCaseText(std::string_view(name).substr(first));
+}
+
+} // namespace fotozam

@@ -1,0 +1,38 @@
+#pragma once
+
+// Path texts. The program keeps every file beside itself and builds paths by concatenation, so
+// these few rules decide every file name it uses. Windows rules (drive letters, ":" and "\") are
+// kept for the Windows build and tested through an explicit style on any host.
+
+#include <string>
+#include <string_view>
+
+namespace fotozam {
+
+enum class PathStyle { Posix, Windows };
+
+#ifdef _WIN32
+inline constexpr PathStyle kHostPathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kHostPathStyle = PathStyle::Posix;
+#endif
+
+// The path ending in the delimiter: empty stays empty, a path already ending in the delimiter (or,
+// Windows style, in ":") is unchanged, a lone drive letter gets ":\" (Windows style), anything else
+// gets one delimiter appended.
+std::string EnsureTrailingDelimiter(std::string_view path, PathStyle style = kHostPathStyle);
+
+// The text after the last delimiter (Windows style: after the last "\" or ":").
+std::string fileNamePart(std::string_view path, PathStyle style = kHostPathStyle);
+
+// The text up to and including the last delimiter; empty when there is none.
+std::string folderPart(std::string_view path, PathStyle style = kHostPathStyle);
+
+// The full path of the running executable.
+std::string executablePath();
+
+// The title the application shows when it sets none: the executable's file name up to its first
+// full stop, every letter after the first in lower case.
+std::string applicationTitle(std::string_view executablePath);
+
+} // namespace fotozam

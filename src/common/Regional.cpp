@@ -1,0 +1,120 @@
+#include "common/Regional.h"
+
+#include <string_view>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace fotozam {
+namespace {
+
+// Replaces the strftime conversions that stand for others by what they stand for.
+std::string expandComposites(const std::string& format)
+{
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        const char conversion = format[++i];
+        switch (conversion) {
+        case 'D': out += "%m/%d/%y"; break;
+        case 'F': out += "%Y-%m-%d"; break;
+        case 'T': out += "%H:%M:%S"; break;
+        case 'R': out += "%H:%M"; break;
+        case 'r': out += "%I:%M:%S %p"; break;
+        default: out += '%'; out += conversion;
+        }
+    }
+    return out;
+}
+
+// The position of the first conversion "%c" with c among letters.
+std::size_t findConversion(const std::string& format, std::string_view letters)
+{
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (letters.find(format[i + 1]) != std::string_view::npos)
+            return i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+bool isSeparatorCandidate(char c)
+{
+    return c != ' ' && c != '%' && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+Regional Regional::fromLocaleInfo(const std::string& radix, const std::string& dateFormat,
+                                  const std::string& timeFormat, const std::string& am,
+                                  const std::string& pm)
+{
+    Regional regional;
+    regional.decimalSeparator = radix.empty() ? "." : radix;
+
+    const std::string date = expandComposites(dateFormat);
+    regional.dateSeparator.clear();
+    regional.shortDateFormat.clear();
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const char c = date[i];
+        if (c == '%' && i + 1 < date.size()) {
+            switch (date[++i]) {
+            case 'd': regional.shortDateFormat += "dd"; break;
+            case 'e': regional.shortDateFormat += "d"; break;
+            case 'm': regional.shortDateFormat += "mm"; break;
+            case 'Y': regional.shortDateFormat += "yyyy"; break;
+            case 'y': regional.shortDateFormat += "yy"; break;
+            default: break;
+            }
+        } else if (isSeparatorCandidate(c) && (regional.dateSeparator.empty() || regional.dateSeparator[0] == c)) {
+            regional.dateSeparator = std::string(1, c);
+            regional.shortDateFormat += '/';
+        } else {
+            regional.shortDateFormat += c;
+        }
+    }
+    if (regional.dateSeparator.empty())
+        regional.dateSeparator = "/";
+
+    const std::string time = expandComposites(timeFormat);
+    const auto hour = findConversion(time, "HkIl");
+    const char hourLetter = hour == std::string::npos ? 'H' : time[hour + 1];
+    const std::string hourPart = hourLetter == 'H' || hourLetter == 'I' ? "hh" : "h";
+    regional.timeSeparator = ":";
+    const auto minute = findConversion(time, "M");
+    if (hour != std::string::npos && minute != std::string::npos && minute > hour) {
+        for (std::size_t i = hour + 2; i < minute; ++i)
+            if (isSeparatorCandidate(time[i])) {
+                regional.timeSeparator = std::string(1, time[i]);
+                break;
+            }
+    }
+    regional.shortTimeFormat = hourPart + ":mm";
+    regional.longTimeFormat = hourPart + ":mm:ss";
+    const auto designator = findConversion(time, "p");
+    if (hourLetter == 'I' || hourLetter == 'l' || designator != std::string::npos) {
+        const bool inFront = designator != std::string::npos && hour != std::string::npos && designator < hour;
+        for (auto* format : {&regional.shortTimeFormat, &regional.longTimeFormat})
+            *format = inFront ? "AMPM " + *format : *format + " AMPM";
+        regional.amDesignator = am;
+        regional.pmDesignator = pm;
+    }
+    return regional;
+}
+
+Regional Regional::fromSystem()
+{
+    locale_t locale = ::newlocale(LC_ALL_MASK, "", nullptr);
+    if (locale == nullptr)
+        locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    auto info = [locale](nl_item item) { return std::string(::nl_langinfo_l(item, locale)); };
+    Regional regional = fromLocaleInfo(info(RADIXCHAR), info(D_FMT), info(T_FMT), info(AM_STR), info(PM_STR));
+    ::freelocale(locale);
+    return regional;
+}
+
+} // namespace fotozam

@@ -1,0 +1,18 @@
+#pragma once
+
+// Lets GoogleTest print Qt strings as text in its failure messages.
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '{' << list.join("\", \"").prepend('"').append('"').toStdString() << '}';
+}

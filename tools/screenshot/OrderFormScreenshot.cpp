@@ -1,0 +1,47 @@
+// Renders the order form, as it opens for a program in the given folder, into a PNG file, so that
+// anyone can look at the form without a display.
+//
+// Usage: order-form-screenshot PROGRAM_FOLDER OUTPUT.png
+
+#include "common/Clock.h"
+#include "common/Regional.h"
+#include "orderform/Dialogs.h"
+#include "orderform/OrderForm.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <iostream>
+
+namespace {
+
+// Nobody is there to press OK: messages go to the terminal.
+class PrintedDialogs : public fotozam::orderform::Dialogs {
+public:
+    void messageBox(const std::string& title, const std::string& text, fotozam::orderform::MessageIcon) override
+    {
+        std::cerr << title << ": " << text << '\n';
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::cerr << "usage: order-form-screenshot PROGRAM_FOLDER OUTPUT.png\n";
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    PrintedDialogs dialogs;
+    const fotozam::SystemClock clock;
+    fotozam::orderform::OrderForm form(
+        {dialogs, clock, fotozam::Regional::fromSystem(), std::string(argv[1]) + "/fotozam"});
+    form.show();
+    if (!form.grab().save(argv[2])) {
+        std::cerr << "cannot write " << argv[2] << '\n';
+        return 1;
+    }
+    return 0;
+}
