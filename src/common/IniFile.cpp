@@ -4,6 +4,7 @@
 #include "common/Error.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,17 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
         return std::string(defaultValue);
     const std::string_view line = lines[*index].text;
     return cp1250::toUtf8(unquote(trim(line.substr(line.find('=') + 1))));
+}
+
+int IniFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const std::string text = readString(section, key, "");
+    const bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string_view digits = hexadecimal ? std::string_view(text).substr(2) : std::string_view(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hexadecimal ? 16 : 10);
+    const bool whole = !digits.empty() && !(hexadecimal && digits.front() == '-');
+    return whole && error == std::errc() && end == digits.data() + digits.size() ? value : defaultValue;
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)

@@ -23,6 +23,10 @@ public:
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
+    // The value as a whole number: decimal, or hexadecimal after "0x"; defaultValue for any other
+    // text and for a missing value.
+    int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
+
     // Sets key in section to value exactly (an empty value leaves "key="), creating the file, the
     // section and the key as needed and keeping every other line byte for byte. The file is
     // replaced atomically, so a crash or a full disk never leaves half of it.

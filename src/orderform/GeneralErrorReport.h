@@ -16,14 +16,16 @@ namespace fotozam::orderform {
 std::string generalErrorText(std::string_view message);
 
 // Runs one handler; an error it throws is shown in a message box with the error icon and OK, and
-// the rest of the handler is skipped.
+// the rest of the handler is skipped. Returns whether the handler ran to its end.
 template <typename Handler>
-void runReportingErrors(Dialogs& dialogs, const std::string& applicationTitle, Handler&& handler)
+bool runReportingErrors(Dialogs& dialogs, const std::string& applicationTitle, Handler&& handler)
 {
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         dialogs.messageBox(applicationTitle, generalErrorText(error.what()), MessageIcon::Error);
+        return false;
     }
 }
 

@@ -1,20 +1,24 @@
 #include "orderform/OrderForm.h"
 
+#include "common/FolderSearch.h"
+#include "common/LocaleNumbers.h"
 #include "common/Paths.h"
 #include "orderform/GeneralErrorReport.h"
+#include "orderform/PhotoGridModel.h"
 #include "orderform/Pictures.h"
+#include "orderform/QuantityDelegate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QToolButton>
@@ -27,6 +31,23 @@ const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2
                                      "20,3x30",  "20,3x25",   "24x30",     "30x45"};
 const QStringList kPaperItems = {"Błyszczący", "Matowy"};
 const QString kRequiredFieldHint = "Pole musi być wypełnione";
+const char* const kPhotoFileFilter =
+    "Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff| Mapa bitowa CompuServe GIF|*.gif|"
+    "Mapa bitowa JPG|*.jpg|Mapa bitowa JPEG|*.jpeg|Mapa bitowa TIFF|*.tiff|Mapa bitowa TIF|*.tif|"
+    "Mapa bitowa windows BMP|*.bmp";
+const char* const kFolderMasks[] = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+
+// Adding is true exactly while the form itself appends records, also when an append fails.
+class AddingScope {
+public:
+    explicit AddingScope(bool& adding) : adding_(adding) { adding_ = true; }
+    ~AddingScope() { adding_ = false; }
+    AddingScope(const AddingScope&) = delete;
+    AddingScope& operator=(const AddingScope&) = delete;
+
+private:
+    bool& adding_;
+};
 
 // Tahoma as designed; else a font of Windows metrics, so that every caption fits its control; else
 // the system's sans font.
@@ -144,8 +165,8 @@ OrderForm::OrderForm(OrderFormEnvironment environment)
 
 void OrderForm::createControls()
 {
-    auto* button1 = place<QPushButton>(this, "Button1", 408, 8, 105, 25);
-    button1->setText("Wyślij zamówienie");
+    Button1 = place<QPushButton>(this, "Button1", 408, 8, 105, 25);
+    Button1->setText("Wyślij zamówienie");
 
     // Group box captions sit on the frame line, as in the classic dialog whose positions these are.
     auto* classicStyle = QStyleFactory::create("Windows");
@@ -157,19 +178,7 @@ void OrderForm::createControls()
     placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki");
     placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog");
     placeSpeedButton(groupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik");
-    auto* grid = place<QTableView>(groupBox1, "DBGrid1", 16, 40, 497, 165);
-    auto* columns = new QStandardItemModel(0, 3, grid);
-    columns->setHorizontalHeaderLabels({"Ilosc", "Nazwa pliku", "Katalog"});
-    grid->setModel(columns);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setColumnWidth(0, 40);
-    grid->setColumnWidth(1, 350);
-    grid->setColumnWidth(2, 200);
-    grid->setTabKeyNavigation(false);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    createGrid(groupBox1);
     ImgZdj = placeMarker(groupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
 
     EdImie = place<QLineEdit>(this, "EdImie", 80, 8, 185, 21);
@@ -189,9 +198,9 @@ void OrderForm::createControls()
     auto* button2 = place<QPushButton>(groupBox2, "Button2", 136, 16, 105, 25);
     button2->setText("Aktualizuj cennik");
     placeLabel(groupBox2, "Label14", 8, 48, "Zdjęcia");
-    placeAmount(groupBox2, "Label12", 48, 8, Qt::black);
+    Label12 = placeAmount(groupBox2, "Label12", 48, 8, Qt::black);
     placeLabel(groupBox2, "Label15", 8, 64, "Przesyłka");
-    placeAmount(groupBox2, "Label13", 64, 8, Qt::black);
+    Label13 = placeAmount(groupBox2, "Label13", 64, 8, Qt::black);
     auto* shape1 = place<QWidget>(groupBox2, "Shape1", 8, 84, 228, 1);
     shape1->setAutoFillBackground(true);
     QPalette rule = shape1->palette();
@@ -203,7 +212,7 @@ void OrderForm::createControls()
     totalFont.setPointSize(9);
     total->setFont(totalFont);
     total->adjustSize();
-    placeAmount(groupBox2, "Label11", 96, 9, Qt::red);
+    Label11 = placeAmount(groupBox2, "Label11", 96, 9, Qt::red);
 
     placeLabel(this, "Label3", 8, 8, "Imię");
     placeLabel(this, "Label4", 8, 32, "Nazwisko");
@@ -221,10 +230,37 @@ void OrderForm::createControls()
     ImgMail = placeMarker(this, "ImgMail", 66, 136, kRequiredFieldHint);
     ImgTel = placeMarker(this, "ImgTel", 66, 160, kRequiredFieldHint);
 
-    const QList<QWidget*> tabOrder = {button1, grid, EdImie, EdNazwisko, MAdr, EdMail, EdTel,
+    const QList<QWidget*> tabOrder = {Button1, DBGrid1, EdImie, EdNazwisko, MAdr, EdMail, EdTel,
                                       CBOdbior, MUwagi, CBRozm, CBPapier, button2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void OrderForm::createGrid(QWidget* parent)
+{
+    DBGrid1 = place<QTableView>(parent, "DBGrid1", 16, 40, 497, 165);
+    gridModel_ = new PhotoGridModel(Mem, DBGrid1);
+    DBGrid1->setModel(gridModel_);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DBGrid1->setColumnWidth(PhotoGridModel::IloscColumn, 40);
+    DBGrid1->setColumnWidth(PhotoGridModel::PlikColumn, 350);
+    DBGrid1->setColumnWidth(PhotoGridModel::KatColumn, 200);
+    DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::SelectedClicked);
+    DBGrid1->setItemDelegateForColumn(
+        PhotoGridModel::IloscColumn,
+        new QuantityDelegate({.editStarted = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); },
+                              .store = [this](int row, const std::string& text) {
+                                  return handle([&] { storeQuantity(row, text); });
+                              },
+                              .abandoned = [this] { Mem.cancel(); }},
+                             this, DBGrid1));
+    DBGrid1->installEventFilter(this);
 }
 
 void OrderForm::connectHandlers()
@@ -235,12 +271,46 @@ void OrderForm::connectHandlers()
     connect(MAdr, &QPlainTextEdit::textChanged, this, hides(ImgAdres));
     connect(EdMail, &QLineEdit::textChanged, this, hides(ImgMail));
     connect(EdTel, &QLineEdit::textChanged, this, hides(ImgTel));
+
+    const auto button = [this](QToolButton* speedButton, void (OrderForm::*handler)()) {
+        connect(speedButton, &QToolButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+    };
+    button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
+    button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
+    button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
+    connect(CBRozm, &QComboBox::activated, this, [this] { handle([&] { CBRozmChange(); }); });
+    connect(CBOdbior, &QComboBox::activated, this, [this] { handle([&] { CBOdbiorChange(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { handle([&] { DBGrid1DblClick(); }); });
+
+    Mem.AfterInsert = [this] { MemAfterInsert(); };
+    Mem.AfterPost = [this] { MemAfterPost(); };
+    Mem.AfterDelete = [this] { RecalcPrices(); };
+
+    // The grid follows the list's cursor, and the list follows the customer's moves in the grid.
+    connect(gridModel_, &PhotoGridModel::currentRecordChanged, this, [this](int row) {
+        if (row < 0 || row == DBGrid1->currentIndex().row())
+            return;
+        followingCursor_ = true;
+        DBGrid1->setCurrentIndex(gridModel_->index(row, std::max(DBGrid1->currentIndex().column(), 0)));
+        followingCursor_ = false;
+    });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (followingCursor_)
+                    return;
+                handle([&] {
+                    if (current.column() != previous.column())
+                        DBGrid1ColExit();
+                    if (current.isValid() && current.row() != previous.row())
+                        Mem.setRecNo(current.row() + 1);
+                });
+            });
 }
 
 template <typename Handler>
-void OrderForm::handle(Handler&& handler)
+bool OrderForm::handle(Handler&& handler)
 {
-    runReportingErrors(environment_.dialogs, applicationTitle_, std::forward<Handler>(handler));
+    return runReportingErrors(environment_.dialogs, applicationTitle_, std::forward<Handler>(handler));
 }
 
 void OrderForm::showEvent(QShowEvent* event)
@@ -258,9 +328,25 @@ void OrderForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+bool OrderForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            handle([&] { DBGrid1KeyUp(key->key()); });
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == DBGrid1) {
+        bool consumed = false;
+        handle([&] { consumed = DBGrid1KeyDown(*static_cast<QKeyEvent*>(event)); });
+        return consumed;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void OrderForm::FormShow()
 {
-    PriceListName = ".setcen.txt";
+    PriceListName = kPriceListName;
     ServerSettingsName = kServerSettingsName;
     ProgramDir = EnsureTrailingDelimiter(folderPart(environment_.executablePath));
 
@@ -278,6 +364,24 @@ void OrderForm::FormShow()
     selectMatchingItem(CBOdbior, customer.pickup);
     selectMatchingItem(CBRozm, customer.printSize);
     selectMatchingItem(CBPapier, customer.paper);
+
+    const PriceList prices = priceList();
+    bool current = false;
+    // A price list whose day cannot be read is reported and then treated as out of date.
+    handle([&] {
+        current = !prices.isOutOfDate(environment_.clock.now());
+        if (!current)
+            environment_.dialogs.messageDialog(MessageIcon::Information, "Cennik jest nieaktualny.");
+    });
+    ShippingPrice = current ? prices.deliveryPrice(CBOdbior->currentText().toStdString()) : 0;
+    PricePerPhoto = current ? prices.printPrice(CBRozm->currentText().toStdString()) : 0;
+    const SmtpSettings smtp = prices.smtpSettings();
+    SmtpServer = smtp.server;
+    OrderMailbox = smtp.mailbox;
+    SmtpUser = smtp.user;
+    smtpPort_ = smtp.port;
+    RecalcPrices();
+    Adding = false;
 }
 
 void OrderForm::FormClose()
@@ -292,6 +396,149 @@ void OrderForm::FormClose()
         .printSize = CBRozm->currentText().toStdString(),
         .paper = CBPapier->currentText().toStdString(),
     });
+}
+
+void OrderForm::SpeedButton3Click()
+{
+    const auto files = environment_.dialogs.pickFiles(
+        {.title = "Dodawanie plików", .initialFolder = folderPart(environment_.executablePath), .filter = kPhotoFileFilter});
+    if (files.empty())
+        return;
+    ImgZdj->hide();
+    const AddingScope adding(Adding);
+    for (const std::string& path : files) {
+        if (Mem.locate("Plik", path))
+            environment_.dialogs.messageDialog(MessageIcon::Error, "Plik " + path + " został już wcześniej dodany.");
+        else
+            appendPhoto(path, "");
+    }
+}
+
+void OrderForm::SpeedButton1Click()
+{
+    const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu");
+    if (!chosen)
+        return;
+    const std::string folder = EnsureTrailingDelimiter(*chosen);
+    if (Mem.locate("kat", folder)) {
+        environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", MessageIcon::Error);
+        return;
+    }
+    const AddingScope adding(Adding);
+    for (const char* mask : kFolderMasks)
+        AddFolderFiles(folder, mask);
+}
+
+void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)
+{
+    for (const std::string& name : findEntries(folder, mask))
+        appendPhoto(folder + name, folder);
+}
+
+void OrderForm::appendPhoto(const std::string& path, const std::string& folder)
+{
+    Mem.append();
+    Mem.setPlik(path);
+    if (!folder.empty())
+        Mem.setKat(folder);
+    Mem.setIlosc(1);
+    Mem.setNazwa(fileNamePart(path));
+    Mem.post();
+}
+
+void OrderForm::SpeedButton2Click()
+{
+    if (Mem.recordCount() > 0)
+        Mem.remove();
+}
+
+void OrderForm::DBGrid1DblClick()
+{
+    if (Mem.recordCount() > 0)
+        environment_.dialogs.openWithDesktop(Mem.current().Plik);
+}
+
+void OrderForm::DBGrid1KeyUp(int key)
+{
+    if (key == Qt::Key_Delete && Mem.recordCount() > 0)
+        Mem.remove();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Mem.state() == PhotoList::State::Edit)
+        Mem.post();
+}
+
+// The grid's own keys: Ctrl+Delete deletes after a confirmation; Insert, the down arrow on the last
+// row and typing into an empty grid start a new record, which MemAfterInsert turns away.
+bool OrderForm::DBGrid1KeyDown(const QKeyEvent& event)
+{
+    const bool lastRow = DBGrid1->currentIndex().row() >= Mem.recordCount() - 1;
+    if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ControlModifier) {
+        if (Mem.recordCount() > 0 && environment_.dialogs.confirm("Delete record?"))
+            Mem.remove();
+        return true;
+    }
+    const bool printable = !event.text().isEmpty() && event.text()[0].isPrint();
+    if (event.key() == Qt::Key_Insert || (event.key() == Qt::Key_Down && lastRow)
+        || (printable && Mem.recordCount() == 0)) {
+        Mem.append();
+        return true;
+    }
+    return false;
+}
+
+void OrderForm::DBGrid1ColExit()
+{
+    if (Mem.state() == PhotoList::State::Edit)
+        Mem.post();
+}
+
+void OrderForm::MemAfterInsert()
+{
+    if (!Adding)
+        Mem.cancel();
+}
+
+void OrderForm::MemAfterPost()
+{
+    RecalcPrices();
+}
+
+void OrderForm::storeQuantity(int row, const std::string& text)
+{
+    if (row + 1 != Mem.recNo() || Mem.state() != PhotoList::State::Edit) {
+        Mem.setRecNo(row + 1);
+        Mem.edit();
+    }
+    Mem.setQuantityText(text);
+    Mem.post();
+}
+
+void OrderForm::CBRozmChange()
+{
+    PricePerPhoto = priceList().printPrice(CBRozm->currentText().toStdString());
+    RecalcPrices();
+}
+
+void OrderForm::CBOdbiorChange()
+{
+    ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
+    RecalcPrices();
+}
+
+// The one place the totals are computed. The sum of the quantities is kept by the list as records
+// are stored and removed, so it equals a walk of the whole list without taking one.
+void OrderForm::RecalcPrices()
+{
+    const double photosPrice = static_cast<double>(Mem.quantitySum()) * PricePerPhoto;
+    const std::string& separator = environment_.regional.decimalSeparator;
+    Label12->setText(QString::fromStdString(formatAmount(photosPrice, separator)));
+    Label13->setText(QString::fromStdString(formatAmount(ShippingPrice, separator)));
+    Label11->setText(QString::fromStdString(formatAmount(photosPrice + ShippingPrice, separator)));
+    Button1->setEnabled(photosPrice != 0.0);
+}
+
+PriceList OrderForm::priceList() const
+{
+    return PriceList(ProgramDir + PriceListName, environment_.regional.decimalSeparator);
 }
 
 // "Ust.ini" lies in the executable's own folder, which is ProgramDir for any ordinary path.

@@ -6,6 +6,8 @@
 #include "common/Clock.h"
 #include "common/Regional.h"
 #include "orderform/Dialogs.h"
+#include "orderform/PhotoList.h"
+#include "orderform/PriceList.h"
 #include "orderform/SettingsFiles.h"
 
 #include <QWidget>
@@ -16,8 +18,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QTableView;
 
 namespace fotozam::orderform {
+
+class PhotoGridModel;
 
 // What the form takes from the world around it: the program's files lie beside executablePath.
 struct OrderFormEnvironment {
@@ -33,29 +39,54 @@ class OrderForm : public QWidget {
 public:
     explicit OrderForm(OrderFormEnvironment environment);
 
+    const PhotoList& photos() const { return Mem; }
+
 protected:
     // The first show runs FormShow before the window appears; closing runs FormClose and always
     // closes, also when "Ust.ini" could not be written.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The grid's and its cell editor's keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
+    void createGrid(QWidget* parent);
     void connectHandlers();
 
     // Every handler runs through here: an error it throws is shown by the general error report.
+    // Returns whether the handler ran to its end.
     template <typename Handler>
-    void handle(Handler&& handler);
+    bool handle(Handler&& handler);
 
     void FormShow();
     void FormClose();
+    void SpeedButton3Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void AddFolderFiles(const std::string& folder, std::string_view mask);
+    void DBGrid1DblClick();
+    void DBGrid1KeyUp(int key);
+    bool DBGrid1KeyDown(const QKeyEvent& event);
+    void DBGrid1ColExit();
+    void MemAfterInsert();
+    void MemAfterPost();
+    void CBRozmChange();
+    void CBOdbiorChange();
+    void RecalcPrices();
 
+    void storeQuantity(int row, const std::string& text);
+    void appendPhoto(const std::string& path, const std::string& folder);
     std::string customerDataPath() const;
+    PriceList priceList() const;
 
     OrderFormEnvironment environment_;
     std::string applicationTitle_;
     bool shown_ = false;
+    bool followingCursor_ = false;
 
+    QPushButton* Button1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
     QLineEdit* EdImie = nullptr;
     QLineEdit* EdNazwisko = nullptr;
     QPlainTextEdit* MAdr = nullptr;
@@ -65,6 +96,9 @@ private:
     QComboBox* CBOdbior = nullptr;
     QComboBox* CBRozm = nullptr;
     QComboBox* CBPapier = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
     QLabel* ImgImie = nullptr;
     QLabel* ImgNazw = nullptr;
     QLabel* ImgAdres = nullptr;
@@ -72,11 +106,21 @@ private:
     QLabel* ImgTel = nullptr;
     QLabel* ImgZdj = nullptr;
 
+    PhotoList Mem;
+    PhotoGridModel* gridModel_ = nullptr;
+
+    bool Adding = false;
+    double PricePerPhoto = 0;
+    double ShippingPrice = 0;
     std::string PriceListName;
     std::string ServerSettingsName;
     std::string ProgramDir;
     std::string FtpHost;
+    std::string SmtpServer;
+    std::string OrderMailbox;
+    std::string SmtpUser;
     FtpAccount ftpAccount_;
+    int smtpPort_ = 25;
 };
 
 } // namespace fotozam::orderform

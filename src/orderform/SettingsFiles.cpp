@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::string_view kStoredLineBreak = "%13%10";
 
-// A TCP port written in decimal, or fallback when the text is no such port.
-int portOr(std::string_view text, int fallback)
-{
-    int port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    return error == std::errc() && end == text.data() + text.size() && port > 0 && port < 65536 ? port : fallback;
-}
-
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
 {
     std::string out;
@@ -30,6 +22,13 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 } // namespace
+
+int portOr(std::string_view text, int fallback)
+{
+    int port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc() && end == text.data() + text.size() && port > 0 && port < 65536 ? port : fallback;
+}
 
 ServerSettings readServerSettings(const std::string& path)
 {

@@ -29,6 +29,9 @@ struct ServerSettings {
     int webPort = 80;
 };
 
+// A TCP port written in decimal (1 to 65535), or fallback when the text is no such port.
+int portOr(std::string_view text, int fallback);
+
 // [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21)
 // and Www ("host[:port]", default the built-in web host on port 80). A missing file gives the defaults.
 ServerSettings readServerSettings(const std::string& path);

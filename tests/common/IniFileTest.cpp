@@ -56,6 +56,19 @@ TEST(IniFile, ReadsValuesByThePlatformRules)
     }
 }
 
+TEST(IniFile, ReadsWholeNumbersInDecimalOrHexadecimal)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"2029", 2029}, {" 12 ", 12}, {"0x1F", 31}, {"0X10", 16}, {"-5", -5}, {"007", 7},
+        {"12a", -1}, {"", -1}, {"0x", -1}, {"0x-5", -1}, {"1,5", -1}, {"99999999999", -1},
+    };
+    for (const auto& [value, expected] : cases) {
+        TempFolder folder;
+        writeFile(folder.file("a.ini"), "[Data]\r\nrok=" + value + "\r\n");
+        EXPECT_EQ(IniFile(folder.file("a.ini")).readInteger("Data", "rok", -1), expected) << value;
+    }
+}
+
 struct WriteCase {
     const char* what;
     std::optional<std::string> before;

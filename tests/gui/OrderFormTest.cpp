@@ -1,26 +1,7 @@
-#include "orderform/OrderForm.h"
+#include "gui/OrderFormFixture.h"
 
-#include "support/FixedClock.h"
-#include "support/Keyboard.h"
-#include "support/QtPrinting.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempFolder.h"
-
-#include <QAbstractItemModel>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableView>
-#include <QTest>
-#include <QToolButton>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -31,44 +12,7 @@ using test::readFile;
 using test::type;
 using test::writeFile;
 
-class OrderFormTest : public ::testing::Test {
-protected:
-    // Opens the form as the program does at start, with its files in the test's folder.
-    void open()
-    {
-        form = std::make_unique<OrderForm>(
-            OrderFormEnvironment{dialogs, clock, Regional::polish(), folder.file("fotozam")});
-        form->show();
-    }
-
-    // Closes the form and starts the program again.
-    void restart()
-    {
-        form->close();
-        open();
-    }
-
-    template <typename Widget = QWidget>
-    Widget* control(const char* name)
-    {
-        auto* widget = form->findChild<Widget*>(name);
-        if (!widget)
-            ADD_FAILURE() << "no control " << name;
-        return widget;
-    }
-
-    QString text(const char* name)
-    {
-        if (auto* memo = form->findChild<QPlainTextEdit*>(name))
-            return memo->toPlainText();
-        return control<QLineEdit>(name)->text();
-    }
-
-    test::TempFolder folder;
-    test::ScriptedDialogs dialogs;
-    test::FixedClock clock{{2026, 12, 9, 10, 0, 0, 0}};
-    std::unique_ptr<OrderForm> form;
-};
+using OrderFormTest = test::OrderFormFixture;
 
 struct ControlCase {
     const char* name;
@@ -307,7 +251,7 @@ TEST_F(OrderFormTest, AReadOnlyCustomerFileIsReportedOnceAndTheFormStillCloses)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
-              (test::ShownMessage{"fotozam", "Unable to write to " + path + ".", MessageIcon::Error}));
+              (test::ShownMessage{test::ShownMessage::Box, "fotozam", "Unable to write to " + path + ".", MessageIcon::Error}));
     EXPECT_EQ(readFile(path), "[Dane]\r\nImie=Ola\r\n");
 }
 

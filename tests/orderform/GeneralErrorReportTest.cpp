@@ -35,7 +35,7 @@ TEST(GeneralErrorReport, ShowsAThrownErrorAndSkipsTheRestOfTheHandler)
     });
     EXPECT_FALSE(rest);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], (test::ShownMessage{"fotozam", "Unable to write to /x/Ust.ini.", MessageIcon::Error}));
+    EXPECT_EQ(dialogs.messages[0], (test::ShownMessage{test::ShownMessage::Box, "fotozam", "Unable to write to /x/Ust.ini.", MessageIcon::Error}));
 
     runReportingErrors(dialogs, "fotozam", [] {});
     EXPECT_EQ(dialogs.messages.size(), 1u);

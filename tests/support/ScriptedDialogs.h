@@ -1,18 +1,22 @@
 #pragma once
 
-// Dialogs that a test scripts: nothing is shown, everything is recorded.
+// Dialogs that a test scripts: nothing is shown, everything is recorded, and the customer's answers
+// come from queues the test fills (an empty queue answers "cancel" or "No").
 
 #include "orderform/Dialogs.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace fotozam::test {
 
 struct ShownMessage {
-    std::string title;
+    enum Kind { Box, Dialog, Confirmation };
+    Kind kind;
+    std::string title;  // a box's own title; empty for the standard dialogs
     std::string text;
-    orderform::MessageIcon icon;
+    orderform::MessageIcon icon = orderform::MessageIcon::Error;
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
 
@@ -20,10 +24,50 @@ class ScriptedDialogs : public orderform::Dialogs {
 public:
     void messageBox(const std::string& title, const std::string& text, orderform::MessageIcon icon) override
     {
-        messages.push_back({title, text, icon});
+        messages.push_back({ShownMessage::Box, title, text, icon});
     }
+    void messageDialog(orderform::MessageIcon kind, const std::string& text) override
+    {
+        messages.push_back({ShownMessage::Dialog, "", text, kind});
+    }
+    bool confirm(const std::string& text) override
+    {
+        messages.push_back({ShownMessage::Confirmation, "", text});
+        return next(confirmations, false);
+    }
+    std::vector<std::string> pickFiles(const orderform::FilePickRequest& request) override
+    {
+        filePickRequests.push_back(request);
+        return next(filesToPick, {});
+    }
+    std::optional<std::string> pickFolder(const std::string& title) override
+    {
+        folderPickTitles.push_back(title);
+        return next(foldersToPick, {});
+    }
+    void openWithDesktop(const std::string& path) override { opened.push_back(path); }
 
+    // What the customer will answer.
+    std::deque<bool> confirmations;
+    std::deque<std::vector<std::string>> filesToPick;
+    std::deque<std::optional<std::string>> foldersToPick;
+
+    // What was shown and asked.
     std::vector<ShownMessage> messages;
+    std::vector<orderform::FilePickRequest> filePickRequests;
+    std::vector<std::string> folderPickTitles;
+    std::vector<std::string> opened;
+
+private:
+    template <typename T>
+    static T next(std::deque<T>& queue, T whenEmpty)
+    {
+        if (queue.empty())
+            return whenEmpty;
+        T answer = std::move(queue.front());
+        queue.pop_front();
+        return answer;
+    }
 };
 
 } // namespace fotozam::test

@@ -15,13 +15,18 @@
 
 namespace {
 
-// Nobody is there to press OK: messages go to the terminal.
+// Nobody is there to answer: messages go to the terminal, and every question is cancelled.
 class PrintedDialogs : public fotozam::orderform::Dialogs {
 public:
     void messageBox(const std::string& title, const std::string& text, fotozam::orderform::MessageIcon) override
     {
         std::cerr << title << ": " << text << '\n';
     }
+    void messageDialog(fotozam::orderform::MessageIcon, const std::string& text) override { std::cerr << text << '\n'; }
+    bool confirm(const std::string&) override { return false; }
+    std::vector<std::string> pickFiles(const fotozam::orderform::FilePickRequest&) override { return {}; }
+    std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
+    void openWithDesktop(const std::string&) override {}
 };
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+// Decimal numbers as the customer's regional settings write them: prices read from the price list
+// and amounts shown on the form.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fotozam {
+
+// Optional blanks, an optional sign, digits with at most one decimal separator (the given one, and
+// no other), an optional exponent ("E" or "e", an optional sign, digits), optional blanks, nothing
+// else; at least one digit before the exponent. No such number gives no value.
+std::optional<double> parseDecimal(std::string_view text, std::string_view decimalSeparator);
+
+// The amount with at least one digit before the separator and exactly two after it, rounded half
+// away from zero on its decimal value (1.005 shows as 1.01), a minus sign only when the rounded
+// amount is below zero, no grouping.
+std::string formatAmount(double amount, std::string_view decimalSeparator);
+
+} // namespace fotozam

@@ -1,0 +1,16 @@
+#pragma once
+
+// Character-level operations on UTF-8 text: lengths count characters, and cutting never splits one.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fotozam {
+
+std::size_t characterCount(std::string_view utf8);
+
+// The first count characters of the text (all of it when it is shorter).
+std::string leftCharacters(std::string_view utf8, std::size_t count);
+
+} // namespace fotozam

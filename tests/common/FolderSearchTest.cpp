@@ -1,0 +1,47 @@
+#include "common/FolderSearch.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fotozam {
+namespace {
+
+TEST(FolderSearch, MatchesMasksWholeAndWithoutLetterCase)
+{
+    struct Case {
+        std::string name, mask;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.jpg", "*.jpg", true},        {"A.JPG", "*.jpg", true},       {"łąka.JPG", "*.jpg", true},
+        {"x.jpeg", "*.jpg", false},      {"x.tiff", "*.tif", false},     {"x.jpg.bak", "*.jpg", false},
+        {".jpg", "*.jpg", true},         {"a.b.jpg", "*.jpg", true},     {"ab", "a?", true},
+        {"a", "a?", false},              {"ŻÓŁW.gif", "żółw.*", true},   {"xyz", "*", true},
+        {"aXbXc", "a*b*c", true},        {"aXbX", "a*b*c", false},       {"", "*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+}
+
+TEST(FolderSearch, FindsEveryMatchingEntryOfOneFolderInNameOrder)
+{
+    test::TempFolder folder;
+    for (const char* name : {"b.jpg", "A.JPG", "c.jpeg", ".ukryte.jpg", "zdjecia.jpg/", "inne/d.jpg", "e.png"}) {
+        const std::string path = folder.file(name);
+        if (path.back() == '/')
+            std::filesystem::create_directories(path);
+        else {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            test::writeFile(path, "x");
+        }
+    }
+    EXPECT_EQ(findEntries(folder.path() + "/", "*.jpg"),
+              (std::vector<std::string>{".ukryte.jpg", "A.JPG", "b.jpg", "zdjecia.jpg"}));
+    EXPECT_TRUE(findEntries(folder.file("brak"), "*.jpg").empty());
+}
+
+} // namespace
+} // namespace fotozam
