@@ -6,10 +6,10 @@ PROGRAM_DIR := $(BUILD_DIR)/bin
 # Debian packages for the build, the program, the tests and the local servers.
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-qpa-plugins libgl-dev \
-            libgtest-dev libgmock-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2
 
-.PHONY: deps build run test screenshot clean
+.PHONY: deps build run test bench screenshot clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -31,6 +31,11 @@ run: build
 
 test: build
 	ctest --preset default
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release
+	bench/run-all.sh $(BUILD_DIR)/release/bench
 
 screenshot: build
 	tools/prepare-program-folder.sh $(PROGRAM_DIR)
