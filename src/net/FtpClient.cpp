@@ -1,0 +1,227 @@
+#include "net/FtpClient.h"
+
+#include "common/Cp1250.h"
+#include "common/Paths.h"
+#include "net/NetError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fotozam::net {
+namespace {
+
+constexpr std::chrono::milliseconds kQuitReplyWait{10};
+
+bool accepts(std::initializer_list<int> accepted, int code)
+{
+    return std::find(accepted.begin(), accepted.end(), code) != accepted.end();
+}
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool offersSiteZone(const std::vector<std::string>& capabilities)
+{
+    for (const std::string& line : capabilities) {
+        const std::string trimmed = upper(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+        if (trimmed.rfind("SITE ", 0) != 0)
+            continue;
+        std::string_view rest = std::string_view(trimmed).substr(5);
+        while (!rest.empty()) {
+            const auto semicolon = rest.find(';');
+            std::string_view element = rest.substr(0, semicolon);
+            element.remove_prefix(std::min(element.find_first_not_of(' '), element.size()));
+            element = element.substr(0, element.find_last_not_of(' ') + 1);
+            if (element == "ZONE")
+                return true;
+            rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+        }
+    }
+    return false;
+}
+
+bool greetsLikeAZoneServer(const FtpReply& greeting)
+{
+    if (greeting.lines.empty())
+        return false;
+    const std::string& first = greeting.lines.front();
+    for (const char* prefix : {"Serv-U ", "BPFTP Server ", "TitanFTP server ", "Titan FTP Server "})
+        if (first.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// An open local file, closed on every way out.
+class LocalFile {
+public:
+    explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw NetError(path + ": " + std::strerror(errno));
+    }
+    ~LocalFile() { ::close(fd_); }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+FtpClient::FtpClient(Settings settings) : settings_(std::move(settings)) {}
+
+void FtpClient::connect()
+{
+    capabilities_.clear();
+    try {
+        control_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
+        login();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+}
+
+void FtpClient::login()
+{
+    const FtpReply greeting = readReply(settings_.replyTimeout);
+    if (greeting.code != 220)
+        throw FtpError(greeting.text());
+    const FtpReply user = command("USER", settings_.user, {230, 232, 331});
+    if (user.code == 331)
+        command("PASS", settings_.password, {230});
+    send("FEAT");
+    capabilities_ = capabilitiesOf(readReply(settings_.replyTimeout));
+    command("TYPE", "I", {200});
+    send("SYST");
+    readReply(settings_.replyTimeout);
+    if (offersSiteZone(capabilities_) || greetsLikeAZoneServer(greeting)) {
+        send("SITE ZONE");
+        readReply(settings_.replyTimeout);
+    }
+}
+
+void FtpClient::makeDirectory(const std::string& name)
+{
+    command("MKD", name, {257});
+}
+
+void FtpClient::changeDirectory(const std::string& name)
+{
+    command("CWD", name, {200, 250});
+}
+
+void FtpClient::changeToParentDirectory()
+{
+    command("CDUP", "", {200, 250});
+}
+
+void FtpClient::append(const std::string& localPath, const std::string& remoteName)
+{
+    const std::string name = remoteName.empty() ? fileNamePart(localPath) : remoteName;
+    if (name.find_first_of("\r\n") != std::string::npos)
+        throw FtpError("A name holds a line break: " + name);
+    const LocalFile file(localPath);
+    if (!isConnected())
+        throw NetError("Not connected");
+
+    if (hasCapability(capabilities_, "PRET")) {
+        send("PRET", "APPE " + name);
+        readReply(settings_.replyTimeout);
+    }
+    const FtpReply pasv = command("PASV", "", {227});
+    // Data goes to the control connection's peer: a server behind NAT names an address we cannot
+    // reach, and a hostile reply could aim the photos anywhere.
+    const int port = parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port;
+
+    send("APPE", name);
+    std::optional<TcpConnection> data;
+    std::string transportError;
+    try {
+        data = control_->connectToPeerPort(port, settings_.connectTimeout);
+    } catch (const NetError& error) {
+        transportError = error.what();
+    }
+    const FtpReply opening = readReply(settings_.replyTimeout);
+    if (!data)
+        throw NetError(transportError);
+    if (!accepts({110, 125, 150}, opening.code))
+        throw FtpError(opening.text());
+    try {
+        data->sendFile(file.fd());
+        data->close();
+    } catch (const NetError& error) {
+        transportError = error.what();
+        data->close();
+    }
+    const FtpReply done = readReply(settings_.replyTimeout);
+    if (!transportError.empty())
+        throw NetError(transportError);
+    if (!accepts({225, 226, 250}, done.code))
+        throw FtpError(done.text());
+}
+
+void FtpClient::disconnect() noexcept
+{
+    if (!control_)
+        return;
+    try {
+        if (control_->isOpen()) {
+            send("QUIT");
+            readReplyIfAny(kQuitReplyWait);
+        }
+    } catch (const std::exception&) {
+        // Leaving is all that is left to do: a server that does not answer changes nothing.
+    }
+    control_.reset();
+}
+
+void FtpClient::send(const std::string& command, const std::string& argument)
+{
+    if (argument.find_first_of("\r\n") != std::string::npos)
+        throw FtpError("A name holds a line break: " + argument);
+    if (!isConnected())
+        throw NetError("Not connected");
+    control_->writeAll(command + (argument.empty() ? "" : " " + cp1250::fromUtf8(argument)) + "\r\n");
+}
+
+FtpReply FtpClient::readReply(std::chrono::milliseconds timeout)
+{
+    if (auto reply = readReplyIfAny(timeout))
+        return *reply;
+    throw NetError("No reply from the server within " + std::to_string(timeout.count() / 1000) + " s");
+}
+
+std::optional<FtpReply> FtpClient::readReplyIfAny(std::chrono::milliseconds timeout)
+{
+    if (!isConnected())
+        throw NetError("Not connected");
+    FtpReplyAssembler assembler;
+    for (;;) {
+        const auto line = control_->readLine(timeout);
+        if (!line)
+            return std::nullopt;
+        if (assembler.add(cp1250::toUtf8(*line)))
+            return assembler.reply();
+    }
+}
+
+FtpReply FtpClient::command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted)
+{
+    send(command, argument);
+    FtpReply reply = readReply(settings_.replyTimeout);
+    if (!accepts(accepted, reply.code))
+        throw FtpError(reply.text());
+    return reply;
+}
+
+} // namespace fotozam::net

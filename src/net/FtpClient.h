@@ -1,0 +1,71 @@
+#pragma once
+
+// The FTP client that carries one order to the laboratory: one logged-in control connection,
+// directories made and changed by name, and files appended over passive binary data connections.
+// Every operation blocks until it is done and throws FtpError (the server's reply) or NetError
+// (the transport's message) when it fails.
+
+#include "net/FtpReply.h"
+#include "net/TcpConnection.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fotozam::net {
+
+class FtpClient {
+public:
+    struct Settings {
+        std::string host;
+        int port = 21;
+        std::string user;
+        std::string password;
+        // Each wait for a reply line; a reply that has not begun by then fails the operation.
+        std::chrono::milliseconds replyTimeout{60000};
+        // Zero: the operating system's own limit.
+        std::chrono::milliseconds connectTimeout{0};
+    };
+
+    explicit FtpClient(Settings settings);
+
+    bool isConnected() const { return control_.has_value() && control_->isOpen(); }
+
+    // Connects and logs in: greeting 220; "USER" (230 and 232 log in, 331 asks for "PASS", which
+    // takes 230); "FEAT" (any reply; its lines are the capabilities); "TYPE I" (200); "SYST" (any);
+    // "SITE ZONE" (any) for servers that offer it. On a failure sends "QUIT", waits 10 ms for its
+    // reply, disconnects and throws.
+    void connect();
+
+    // "MKD name" (257), "CWD name" (200, 250), "CDUP" (200, 250).
+    void makeDirectory(const std::string& name);
+    void changeDirectory(const std::string& name);
+    void changeToParentDirectory();
+
+    // Appends a local file to remoteName on the server (the local file name when empty): the file
+    // is opened first; "PRET APPE name" when offered (any reply); "PASV" (227); "APPE name" and
+    // the data connection to the control connection's peer at the port the server named; 110, 125
+    // or 150; the file from its first byte; 225, 226 or 250 once the data connection is closed.
+    void append(const std::string& localPath, const std::string& remoteName = "");
+
+    // "QUIT" when connected, its reply awaited 10 ms, then closed. Never throws.
+    void disconnect() noexcept;
+
+    const std::vector<std::string>& capabilities() const { return capabilities_; }
+
+private:
+    // Sends one command line; names go out as code page 1250 bytes. Throws FtpError for an
+    // argument holding CR or LF, before anything is sent.
+    void send(const std::string& command, const std::string& argument = "");
+    FtpReply readReply(std::chrono::milliseconds timeout);
+    std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
+    FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);
+    void login();
+
+    Settings settings_;
+    std::optional<TcpConnection> control_;
+    std::vector<std::string> capabilities_;
+};
+
+} // namespace fotozam::net

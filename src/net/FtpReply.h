@@ -1,0 +1,59 @@
+#pragma once
+
+// The wire forms of the FTP control connection (RFC 959): assembling a reply from its lines, and
+// reading the address of a passive-mode reply.
+
+#include "common/Error.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fotozam::net {
+
+// A refused FTP command or a reply the client cannot use; the message is the server's reply (code
+// and text) or says what was wrong with it.
+class FtpError : public Error {
+public:
+    using Error::Error;
+};
+
+struct FtpReply {
+    int code = 0;
+    // The reply's lines without the leading code and separator; a line that does not begin with
+    // the code gives its text without leading spaces.
+    std::vector<std::string> lines;
+
+    // The code and the lines, as the server wrote them: "550 No such file".
+    std::string text() const;
+};
+
+// Collects one reply line by line. Blank lines ahead of a reply are skipped. The reply ends with a
+// line of three digits and a space, or with a line of at most three characters, all digits.
+class FtpReplyAssembler {
+public:
+    // Adds a line; true when it ended the reply.
+    bool add(std::string_view line);
+    const FtpReply& reply() const { return reply_; }
+
+private:
+    std::vector<std::string> raw_;
+    FtpReply reply_;
+};
+
+struct PassiveAddress {
+    std::string host;
+    int port = 0;
+};
+
+// The address of a 227 reply's first text line: the six numbers between "(" and ")", or after the
+// last space when either is missing. Throws FtpError when the port fields are not numbers.
+PassiveAddress parsePasvReply(std::string_view firstLine);
+
+// The capabilities of a FEAT reply: its text lines without the first and the last.
+std::vector<std::string> capabilitiesOf(const FtpReply& featReply);
+
+// Whether a capability line's first word is name, without regard to letter case.
+bool hasCapability(const std::vector<std::string>& capabilities, std::string_view name);
+
+} // namespace fotozam::net

@@ -1,0 +1,15 @@
+#pragma once
+
+// A failure of the transport: name resolution, connecting, reading or writing a socket. The message
+// is the operating system's (or the resolver's) own.
+
+#include "common/Error.h"
+
+namespace fotozam::net {
+
+class NetError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace fotozam::net

@@ -1,0 +1,233 @@
+#include "net/FtpClient.h"
+
+#include "net/NetError.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace fotozam::net {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        client.disconnect();
+        server.waitUntilIdle();
+        EXPECT_EQ(server.unexpected(), Lines{}) << "commands the server was not told about";
+    }
+
+    FtpClient::Settings settings()
+    {
+        return {.host = "127.0.0.1", .port = server.port(), .user = "scjsxrr", .password = "wilmrot4kan",
+                .replyTimeout = std::chrono::milliseconds(2000)};
+    }
+
+    std::string localFile(const std::string& name, const std::string& bytes)
+    {
+        test::writeFile(folder.file(name), bytes);
+        return folder.file(name);
+    }
+
+    // The commands after the login's five.
+    Lines afterLogin()
+    {
+        const Lines all = server.transcript();
+        return Lines(all.begin() + std::min<std::ptrdiff_t>(5, std::ssize(all)), all.end());
+    }
+
+    test::TempFolder folder;
+    test::ScriptedFtpServer server;
+    FtpClient client{settings()};
+};
+
+TEST_F(FtpClientTest, LogsInAndUploadsAnOrder)
+{
+    client.connect();
+    EXPECT_TRUE(client.isConnected());
+    client.makeDirectory("2026_12_09_10_00_00_Ola_Nowak");
+    client.changeDirectory("2026_12_09_10_00_00_Ola_Nowak");
+    client.append(localFile("a.jpg", std::string(300000, 'x')));
+    client.append(localFile("Opis.txt", "Imię: Ola\r\n"), "Opis.Txt");
+    client.changeToParentDirectory();
+    client.disconnect();
+    EXPECT_FALSE(client.isConnected());
+    server.waitUntilIdle();
+
+    EXPECT_EQ(server.transcript(), (Lines{"USER scjsxrr", "PASS wilmrot4kan", "FEAT", "TYPE I", "SYST",
+                                          "MKD 2026_12_09_10_00_00_Ola_Nowak", "CWD 2026_12_09_10_00_00_Ola_Nowak",
+                                          "PASV", "APPE a.jpg", "PASV", "APPE Opis.Txt", "CDUP", "QUIT"}));
+    EXPECT_EQ(server.files()["a.jpg"], std::string(300000, 'x'));
+    EXPECT_EQ(server.files()["Opis.Txt"], "Imię: Ola\r\n");
+}
+
+TEST_F(FtpClientTest, AUserAcceptedAtOnceSendsNoPassword)
+{
+    server.on("USER", "230 Welcome");
+    client.connect();
+    EXPECT_EQ(server.transcript(), (Lines{"USER scjsxrr", "FEAT", "TYPE I", "SYST"}));
+}
+
+TEST_F(FtpClientTest, AFailedLoginQuitsAndDisconnects)
+{
+    struct Case {
+        const char* what;
+        std::function<void(test::ScriptedFtpServer&)> script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"TYPE refused", [](auto& s) { s.on("TYPE", "504 Type not implemented"); }, "504 Type not implemented"},
+        {"password refused", [](auto& s) { s.on("PASS", "530 Login incorrect"); }, "530 Login incorrect"},
+        {"account required", [](auto& s) { s.on("PASS", "332 Need account"); }, "332 Need account"},
+        {"preliminary greeting", [](auto& s) { s.setGreeting("120 Wait"); }, "120 Wait"},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedFtpServer ftp;
+        c.script(ftp);
+        FtpClient one({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
+                       .replyTimeout = std::chrono::milliseconds(2000)});
+        try {
+            one.connect();
+            ADD_FAILURE() << c.what;
+        } catch (const FtpError& error) {
+            EXPECT_EQ(error.what(), c.error) << c.what;
+        }
+        EXPECT_FALSE(one.isConnected()) << c.what;
+        ftp.waitUntilIdle();
+        EXPECT_EQ(ftp.transcript().back(), "QUIT") << c.what;
+    }
+}
+
+TEST_F(FtpClientTest, CapabilitiesDecidePretAndSiteZone)
+{
+    struct Case {
+        std::string greeting, feat;
+        bool pret, siteZone;
+    };
+    const Case cases[] = {
+        {"220 Ready", "500 Unknown command", false, false},
+        {"220 Ready", "211-Features:\r\n PRET\r\n SITE ZONE;UTIME\r\n211 End", true, true},
+        {"220 Ready", "211-Features:\r\n site utime ; zone \r\n211", false, true},
+        {"220 Ready", "211-Features:\r\n SITE UTIME\r\n ZONE\r\n211 End", false, false},
+        {"220-Serv-U FTP Server v15.1 ready\r\n220 more", "211 No features", false, true},
+        {"220 Titan FTP Server 10 ready", "211 No features", false, true},
+        {"220 ProFTPD Serv-U compatible", "211 No features", false, false},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedFtpServer ftp;
+        ftp.setGreeting(c.greeting);
+        ftp.on("FEAT", c.feat);
+        ftp.on("SITE", "200 Zone is -60");
+        ftp.on("PRET", "200 Ready for APPE");
+        FtpClient one({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
+                       .replyTimeout = std::chrono::milliseconds(2000)});
+        one.connect();
+        one.append(localFile("a.jpg", "a"));
+        one.disconnect();
+        ftp.waitUntilIdle();
+        const Lines all = ftp.transcript();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "SITE ZONE"), c.siteZone) << c.greeting << " / " << c.feat;
+        EXPECT_EQ(std::count(all.begin(), all.end(), "PRET APPE a.jpg"), c.pret) << c.feat;
+        EXPECT_EQ(ftp.files()["a.jpg"], "a");
+    }
+}
+
+TEST_F(FtpClientTest, ReadsMultiLineAndCodeOnlyReplies)
+{
+    server.setGreeting("220-Witamy\r\n\r\n220-w laboratorium\r\n220");
+    server.once("USER", "\r\n331");
+    server.on("PASS", "230-Zalogowano\r\n230 OK");
+    client.connect();
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(server.transcript().size(), 5u);
+}
+
+TEST_F(FtpClientTest, DataGoesToTheControlPeerWhateverTheReplyNames)
+{
+    server.setPassiveHost("10,99,0,1");
+    client.connect();
+    client.append(localFile("a.jpg", "photo"));
+    server.replyPassiveWithoutParentheses();
+    client.append(localFile("b.jpg", "other"));
+    EXPECT_EQ(server.files()["a.jpg"], "photo");
+    EXPECT_EQ(server.files()["b.jpg"], "other");
+}
+
+TEST_F(FtpClientTest, AnEmptyFileIsAppendedWithoutData)
+{
+    client.connect();
+    client.append(localFile("empty.jpg", ""));
+    EXPECT_EQ(server.files().count("empty.jpg"), 1u);
+    EXPECT_EQ(server.files()["empty.jpg"], "");
+}
+
+TEST_F(FtpClientTest, ADataConnectionThatFailsStillReadsTheControlReply)
+{
+    client.connect();
+    server.refuseDataConnections();
+    EXPECT_THROW(client.append(localFile("a.jpg", "photo")), NetError);
+    EXPECT_TRUE(client.isConnected());
+    client.makeDirectory("next") ;  // the 425 was read: the next reply belongs to the next command
+    EXPECT_EQ(afterLogin(), (Lines{"PASV", "APPE a.jpg", "MKD next"}));
+}
+
+TEST_F(FtpClientTest, AServerClosingMidTransferFailsTheUpload)
+{
+    client.connect();
+    server.closeDuringTransfer();
+    EXPECT_THROW(client.append(localFile("big.jpg", std::string(8 << 20, 'x'))), Error);
+}
+
+TEST_F(FtpClientTest, RefusedRepliesAndSilenceFail)
+{
+    client.connect();
+    server.once("MKD", "550 Exists");
+    try {
+        client.makeDirectory("a");
+        ADD_FAILURE();
+    } catch (const FtpError& error) {
+        EXPECT_STREQ(error.what(), "550 Exists");
+    }
+    server.once("CWD", "550 No such directory");
+    EXPECT_THROW(client.changeDirectory("b"), FtpError);
+    server.once("PASV", "500 No passive mode");
+    EXPECT_THROW(client.append(localFile("a.jpg", "x")), FtpError);
+    server.once("APPE", "553 Not allowed");
+    EXPECT_THROW(client.append(localFile("a.jpg", "x")), FtpError);
+
+    FtpClient impatient({.host = "127.0.0.1", .port = server.port(), .user = "u", .password = "p",
+                         .replyTimeout = std::chrono::milliseconds(200)});
+    server.silentOn("CDUP");
+    client.disconnect();
+    server.waitUntilIdle();
+    impatient.connect();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(impatient.changeToParentDirectory(), NetError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    impatient.disconnect();
+}
+
+TEST_F(FtpClientTest, BadLocalFilesAndNamesFailBeforeAnythingIsSent)
+{
+    client.connect();
+    EXPECT_THROW(client.append(folder.file("missing.jpg")), NetError);
+    EXPECT_THROW(client.append(localFile("a.jpg", "x"), "a.jpg\r\nDELE b.jpg"), FtpError);
+    EXPECT_THROW(client.makeDirectory("x\nRMD y"), FtpError);
+    EXPECT_THROW(client.changeDirectory("x\rRMD y"), FtpError);
+    EXPECT_EQ(afterLogin(), Lines{});
+}
+
+TEST_F(FtpClientTest, PolishNamesTravelAsCodePage1250)
+{
+    client.connect();
+    client.makeDirectory("Łukasz_Żak");
+    client.append(localFile("a.jpg", "x"), "zdjęcie_łąka.jpg");
+    EXPECT_EQ(afterLogin().front(), "MKD \xA3ukasz_\xAF" "ak");
+    EXPECT_EQ(server.files().count("zdj\xEA" "cie_\xB3\xB9ka.jpg"), 1u);
+}
+
+} // namespace
+} // namespace fotozam::net

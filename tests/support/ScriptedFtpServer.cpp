@@ -1,0 +1,63 @@
+#include "support/ScriptedFtpServer.h"
+
+namespace fotozam::test {
+
+ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready")
+{
+    on("USER", "331 Password required");
+    on("PASS", "230 Logged in");
+    on("FEAT", "211-Features:\r\n PASV\r\n SIZE\r\n211 End");
+    on("TYPE", "200 Type set to I");
+    on("SYST", "215 UNIX Type: L8");
+    on("MKD", [](ServerSocket& session, const std::string& name) { session.reply("257 \"" + name + "\" created"); });
+    on("CWD", "250 Directory changed");
+    on("CDUP", "250 Directory changed");
+    on("QUIT", [](ServerSocket& session, const std::string&) {
+        session.reply("221 Goodbye");
+        session.close();
+    });
+    on("PASV", [this](ServerSocket& session, const std::string&) {
+        dataListener_ = std::make_unique<Listener>();
+        const int port = dataListener_->port();
+        std::lock_guard lock(filesMutex_);
+        const std::string numbers = passiveHost_ + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+        session.reply(passiveWithoutParentheses_ ? "227 Entering Passive Mode " + numbers
+                                                 : "227 Entering Passive Mode (" + numbers + ")");
+        if (refuseData_)
+            dataListener_->close();
+    });
+    on("APPE", [this](ServerSocket& session, const std::string& name) {
+        auto data = dataListener_ ? dataListener_->accept() : std::nullopt;
+        if (!data) {
+            session.reply("425 Can't open data connection");
+            return;
+        }
+        session.reply("150 Opening BINARY mode data connection");
+        if (closeDuringTransfer_.exchange(false)) {
+            data->readBytes(1);
+            data->close();
+            session.close();
+            return;
+        }
+        std::string bytes = data->readAll();
+        {
+            std::lock_guard lock(filesMutex_);
+            files_[name] += bytes;
+        }
+        session.reply("226 Transfer complete");
+    });
+}
+
+void ScriptedFtpServer::setPassiveHost(std::string host)
+{
+    std::lock_guard lock(filesMutex_);
+    passiveHost_ = std::move(host);
+}
+
+std::map<std::string, std::string> ScriptedFtpServer::files() const
+{
+    std::lock_guard lock(filesMutex_);
+    return files_;
+}
+
+} // namespace fotozam::test

@@ -1,0 +1,41 @@
+#pragma once
+
+// A scripted FTP server: the table answers a whole successful order (login, FEAT with PASV, TYPE,
+// SYST, MKD, CWD, CDUP, PASV with a real data listener, APPE that stores the bytes, QUIT). Tests
+// change single answers with on(), once(), closeOn() and silentOn(), and set the data faults below.
+
+#include "support/ScriptedServer.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace fotozam::test {
+
+class ScriptedFtpServer : public ScriptedServer {
+public:
+    ScriptedFtpServer();
+
+    // The host part of the 227 reply: "127,0,0,1" unless a test names another.
+    void setPassiveHost(std::string host);
+    // The 227 reply gives the six numbers after its last space, without parentheses.
+    void replyPassiveWithoutParentheses() { passiveWithoutParentheses_ = true; }
+    // The data listener is closed before the client can connect.
+    void refuseDataConnections() { refuseData_ = true; }
+    // During the next upload the server closes both connections after the first bytes.
+    void closeDuringTransfer() { closeDuringTransfer_ = true; }
+
+    // What every APPE stored, by the name as sent (code page 1250 bytes).
+    std::map<std::string, std::string> files() const;
+
+private:
+    mutable std::mutex filesMutex_;
+    std::string passiveHost_ = "127,0,0,1";
+    std::unique_ptr<Listener> dataListener_;
+    std::atomic<bool> passiveWithoutParentheses_{false};
+    std::atomic<bool> refuseData_{false};
+    std::atomic<bool> closeDuringTransfer_{false};
+    std::map<std::string, std::string> files_;
+};
+
+} // namespace fotozam::test

@@ -1,0 +1,271 @@
+#include "support/ScriptedServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fotozam::test {
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kStopCheckMs = 20;
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool readable(int fd, int timeoutMs)
+{
+    pollfd waiting{fd, POLLIN, 0};
+    return ::poll(&waiting, 1, timeoutMs) > 0;
+}
+
+} // namespace
+
+ServerSocket::ServerSocket(ServerSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
+
+ServerSocket::~ServerSocket()
+{
+    close();
+}
+
+void ServerSocket::send(std::string_view bytes)
+{
+    while (fd_ >= 0 && !bytes.empty()) {
+        const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool ServerSocket::fill()
+{
+    if (fd_ < 0 || !readable(fd_, kWaitMs))
+        return false;
+    char chunk[65536];
+    const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0)
+        return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::optional<std::string> ServerSocket::readLine()
+{
+    for (;;) {
+        const auto end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = buffer_.substr(0, end > 0 && buffer_[end - 1] == '\r' ? end - 1 : end);
+            buffer_.erase(0, end + 1);
+            return line;
+        }
+        if (!fill())
+            return std::nullopt;
+    }
+}
+
+std::string ServerSocket::readAll()
+{
+    while (fill()) {
+    }
+    return std::exchange(buffer_, {});
+}
+
+std::string ServerSocket::readBytes(std::size_t count)
+{
+    while (buffer_.size() < count && fill()) {
+    }
+    return std::exchange(buffer_, {});
+}
+
+void ServerSocket::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+Listener::Listener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+}
+
+Listener::~Listener()
+{
+    close();
+}
+
+std::optional<ServerSocket> Listener::accept(std::chrono::milliseconds timeout)
+{
+    if (fd_ < 0 || !readable(fd_, static_cast<int>(timeout.count())))
+        return std::nullopt;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    return ServerSocket(fd);
+}
+
+void Listener::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+ScriptedServer::ScriptedServer(std::string greeting) : greeting_(std::move(greeting)), thread_([this] { run(); }) {}
+
+ScriptedServer::~ScriptedServer()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (activeSession_ >= 0)
+            ::shutdown(activeSession_, SHUT_RDWR);
+    }
+    thread_.join();
+}
+
+void ScriptedServer::on(const std::string& verb, std::string reply)
+{
+    on(verb, [reply = std::move(reply)](ServerSocket& session, const std::string&) { session.reply(reply); });
+}
+
+void ScriptedServer::on(const std::string& verb, Handler handler)
+{
+    const std::lock_guard lock(mutex_);
+    table_[upper(verb)] = std::move(handler);
+}
+
+void ScriptedServer::once(const std::string& verb, std::string reply)
+{
+    const std::lock_guard lock(mutex_);
+    once_[upper(verb)].push_back([reply = std::move(reply)](ServerSocket& session, const std::string&) { session.reply(reply); });
+}
+
+void ScriptedServer::closeOn(const std::string& verb)
+{
+    const std::lock_guard lock(mutex_);
+    once_[upper(verb)].push_back([](ServerSocket& session, const std::string&) { session.close(); });
+}
+
+void ScriptedServer::silentOn(const std::string& verb)
+{
+    const std::lock_guard lock(mutex_);
+    once_[upper(verb)].push_back([](ServerSocket&, const std::string&) {});
+}
+
+void ScriptedServer::setGreeting(std::string greeting)
+{
+    const std::lock_guard lock(mutex_);
+    greeting_ = std::move(greeting);
+}
+
+std::vector<std::string> ScriptedServer::transcript() const
+{
+    const std::lock_guard lock(mutex_);
+    return transcript_;
+}
+
+std::vector<std::string> ScriptedServer::unexpected() const
+{
+    const std::lock_guard lock(mutex_);
+    return unexpected_;
+}
+
+void ScriptedServer::waitUntilIdle() const
+{
+    for (int waited = 0; waited < kWaitMs; waited += kStopCheckMs) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!serving_)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    }
+}
+
+void ScriptedServer::run()
+{
+    for (;;) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+        }
+        if (auto session = listener_.accept(std::chrono::milliseconds(kStopCheckMs))) {
+            {
+                const std::lock_guard lock(mutex_);
+                serving_ = true;
+                activeSession_ = session->descriptor();
+            }
+            serve(std::move(*session));
+            const std::lock_guard lock(mutex_);
+            serving_ = false;
+            activeSession_ = -1;
+        }
+    }
+}
+
+ScriptedServer::Handler ScriptedServer::handlerFor(const std::string& verb)
+{
+    const std::lock_guard lock(mutex_);
+    if (auto queued = once_.find(verb); queued != once_.end() && !queued->second.empty()) {
+        Handler handler = std::move(queued->second.front());
+        queued->second.pop_front();
+        return handler;
+    }
+    if (auto entry = table_.find(verb); entry != table_.end())
+        return entry->second;
+    return {};
+}
+
+void ScriptedServer::serve(ServerSocket session)
+{
+    std::string greeting;
+    {
+        const std::lock_guard lock(mutex_);
+        greeting = greeting_;
+    }
+    if (!greeting.empty())
+        session.reply(greeting);
+    while (session.isOpen()) {
+        const auto line = session.readLine();
+        if (!line)
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            transcript_.push_back(*line);
+        }
+        const auto space = line->find(' ');
+        const std::string verb = upper(line->substr(0, space));
+        const std::string argument = space == std::string::npos ? "" : line->substr(space + 1);
+        if (const Handler handler = handlerFor(verb)) {
+            handler(session, argument);
+        } else {
+            {
+                const std::lock_guard lock(mutex_);
+                unexpected_.push_back(*line);
+            }
+            session.reply("500 Unexpected command");
+        }
+    }
+}
+
+} // namespace fotozam::test

@@ -1,0 +1,115 @@
+#pragma once
+
+// A scripted line-protocol server for protocol tests. It listens on 127.0.0.1 at a free port (ready
+// as soon as it is constructed: no sleeping), greets every connection, answers each command from a
+// table by its verb, plays one-shot faults, records every line it receives, and records any command
+// it was not told about (answering it "500"), so that a test can fail loudly on it.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fotozam::test {
+
+// The server's end of one connection (a control connection or a data connection).
+class ServerSocket {
+public:
+    explicit ServerSocket(int fd) : fd_(fd) {}
+    ServerSocket(ServerSocket&& other) noexcept;
+    ServerSocket(const ServerSocket&) = delete;
+    ServerSocket& operator=(const ServerSocket&) = delete;
+    ~ServerSocket();
+
+    // Sends the text as it is; reply() adds CR LF.
+    void send(std::string_view bytes);
+    void reply(std::string_view line) { send(std::string(line) + "\r\n"); }
+
+    // The next line without its CR LF; none when the peer closed or nothing came within 5 s.
+    std::optional<std::string> readLine();
+    // Everything until the peer closes (at most 5 s of silence between pieces).
+    std::string readAll();
+    // At least count bytes or what came before the peer closed.
+    std::string readBytes(std::size_t count);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+
+private:
+    bool fill();
+    int fd_;
+    std::string buffer_;
+};
+
+// A listening socket on 127.0.0.1 at a free port.
+class Listener {
+public:
+    Listener();
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int port() const { return port_; }
+    // The next connection, or none within the timeout.
+    std::optional<ServerSocket> accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    void close();
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+class ScriptedServer {
+public:
+    // Handles one command; argument is what follows the verb and one space.
+    using Handler = std::function<void(ServerSocket& session, const std::string& argument)>;
+
+    explicit ScriptedServer(std::string greeting);
+    virtual ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    int port() const { return listener_.port(); }
+
+    // The reply (one or more lines joined by CR LF) or the handler for every command with this
+    // verb (matched without regard to letter case).
+    void on(const std::string& verb, std::string reply);
+    void on(const std::string& verb, Handler handler);
+    // For the next command with this verb only: another reply, a close of the connection without a
+    // reply, or silence (no reply; the connection stays open).
+    void once(const std::string& verb, std::string reply);
+    void closeOn(const std::string& verb);
+    void silentOn(const std::string& verb);
+    void setGreeting(std::string greeting);
+
+    // Every line received, in order, across connections.
+    std::vector<std::string> transcript() const;
+    // The commands no table entry answered.
+    std::vector<std::string> unexpected() const;
+    // Waits until the client has closed every connection it opened (at most 5 s).
+    void waitUntilIdle() const;
+
+private:
+    void run();
+    void serve(ServerSocket session);
+    Handler handlerFor(const std::string& verb);
+
+    Listener listener_;
+    mutable std::mutex mutex_;
+    std::string greeting_;
+    std::map<std::string, Handler> table_;
+    std::map<std::string, std::deque<Handler>> once_;
+    std::vector<std::string> transcript_;
+    std::vector<std::string> unexpected_;
+    bool serving_ = false;
+    int activeSession_ = -1;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace fotozam::test
