@@ -7,7 +7,8 @@ PROGRAM_DIR := $(BUILD_DIR)/bin
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-qpa-plugins libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-dejavu-core fonts-liberation2
+            fonts-dejavu-core fonts-liberation2 \
+            python3 python3-pyftpdlib python3-aiosmtpd curl
 
 .PHONY: deps build run test bench screenshot clean
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The local laboratory (tools/lab) started for a test: real FTP, mail and web servers from Debian's
+// packages on 127.0.0.1 at free ports, in a fresh folder. Stopped and removed at the end.
+
+#include "support/TempFolder.h"
+
+#include <string>
+#include <vector>
+
+namespace fotozam::test {
+
+class LocalLab {
+public:
+    // extraArguments go to lab.py as they are ("--only", "ftp", "--discard-uploads", …).
+    explicit LocalLab(std::vector<std::string> extraArguments = {});
+    ~LocalLab();
+    LocalLab(const LocalLab&) = delete;
+    LocalLab& operator=(const LocalLab&) = delete;
+
+    int ftpPort() const { return ftpPort_; }
+    int smtpPort() const { return smtpPort_; }
+    int webPort() const { return webPort_; }
+    // The FTP account's root, the folder of received mail, the web server's folder.
+    std::string ftpRoot() const { return folder_.file("ftp"); }
+    std::string mailFolder() const { return folder_.file("mail"); }
+    std::string webRoot() const { return folder_.file("web"); }
+
+private:
+    TempFolder folder_;
+    int pid_ = -1;
+    int ftpPort_ = 0;
+    int smtpPort_ = 0;
+    int webPort_ = 0;
+};
+
+} // namespace fotozam::test

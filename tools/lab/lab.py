@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""The local laboratory: the laboratory's real servers on 127.0.0.1, for trying the program and for
+tests. An FTP server (pyftpdlib) with the laboratory's account, a mail server (aiosmtpd) that keeps
+every message as a file, and a web server (http.server) that serves the price list.
+
+The first line printed is JSON with the ports and folders, for programs; the lines after it are for
+people. The laboratory stops on SIGTERM or SIGINT, and when the process that started it goes away.
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import logging
+import os
+import signal
+import socket
+import sys
+import threading
+import time
+
+from aiosmtpd.controller import Controller
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+FTP_USER = "scjsxrr"
+FTP_PASSWORD = "wilmrot4kan"
+
+
+def free_port(preferred):
+    """The preferred port, or any free one for 0."""
+    if preferred:
+        return preferred
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class DiscardingFS(AbstractedFS):
+    """Takes every upload and keeps none of it: for measuring the client, not the disk."""
+
+    def open(self, filename, mode):
+        if "w" in mode or "a" in mode:
+            return open(os.devnull, mode)
+        return super().open(filename, mode)
+
+
+class MailFolder:
+    """Keeps each message as NNNN.eml (the bytes of DATA) and NNNN.envelope (sender and recipients)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+        self.lock = threading.Lock()
+
+    async def handle_DATA(self, server, session, envelope):
+        with self.lock:
+            self.count += 1
+            stem = os.path.join(self.folder, "%04d" % self.count)
+        with open(stem + ".envelope.tmp", "w", encoding="utf-8") as out:
+            out.write("MAIL FROM:%s\n" % envelope.mail_from)
+            for recipient in envelope.rcpt_tos:
+                out.write("RCPT TO:%s\n" % recipient)
+        with open(stem + ".eml.tmp", "wb") as out:
+            out.write(envelope.original_content)
+        os.rename(stem + ".envelope.tmp", stem + ".envelope")
+        os.rename(stem + ".eml.tmp", stem + ".eml")
+        return "250 Message accepted for delivery"
+
+
+class LabFTPHandler(FTPHandler):
+    # The program names files in code page 1250, as a Windows laboratory server expects; decoded so,
+    # they are stored under their proper names.
+    def decode(self, data):
+        return data.decode("cp1250", self.unicode_errors)
+
+
+def start_ftp(root, port, discard):
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
+    handler = LabFTPHandler
+    handler.authorizer = authorizer
+    handler.banner = "Fotozam lab FTP ready"
+    handler.auth_failed_timeout = 0.1
+    handler.permit_foreign_addresses = False
+    if discard:
+        handler.abstracted_fs = DiscardingFS
+    server = ThreadedFTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
+    return server, server.socket.getsockname()[1]
+
+
+def start_smtp(folder, port):
+    controller = Controller(MailFolder(folder), hostname="127.0.0.1", port=free_port(port))
+    controller.start()
+    return controller, controller.port
+
+
+def start_web(root, port):
+    handler = functools.partial(QuietHandler, directory=root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, server.server_address[1]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--folder", required=True, help="holds ftp/, mail/ and web/")
+    parser.add_argument("--ftp-port", type=int, default=0)
+    parser.add_argument("--smtp-port", type=int, default=0)
+    parser.add_argument("--web-port", type=int, default=0)
+    parser.add_argument("--discard-uploads", action="store_true", help="the FTP server keeps nothing")
+    parser.add_argument("--only", choices=["ftp", "smtp", "web"], action="append", help="start only these")
+    args = parser.parse_args()
+
+    logging.disable(logging.CRITICAL)
+    folders = {name: os.path.abspath(os.path.join(args.folder, name)) for name in ("ftp", "mail", "web")}
+    for path in folders.values():
+        os.makedirs(path, exist_ok=True)
+    wanted = set(args.only or ["ftp", "smtp", "web"])
+
+    stops = []
+    ports = {}
+    if "ftp" in wanted:
+        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, args.discard_uploads)
+        stops.append(server.close_all)
+    if "smtp" in wanted:
+        controller, ports["smtp"] = start_smtp(folders["mail"], args.smtp_port)
+        stops.append(controller.stop)
+    if "web" in wanted:
+        server, ports["web"] = start_web(folders["web"], args.web_port)
+        stops.append(server.shutdown)
+
+    print(json.dumps({"ports": ports, "folders": folders}), flush=True)
+    for name, port in ports.items():
+        where = {"ftp": folders["ftp"], "smtp": folders["mail"], "web": folders["web"]}[name]
+        print("%-5s 127.0.0.1:%d  %s" % (name, port, where), flush=True)
+
+    stopping = threading.Event()
+    for number in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(number, lambda *_: stopping.set())
+    parent = os.getppid()
+    while not stopping.wait(0.5):
+        if os.getppid() != parent:
+            break
+    for stop in stops:
+        stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
