@@ -5,9 +5,15 @@ set -euo pipefail
 folder=${1:?usage: run-all.sh BENCH_FOLDER}
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
-for program in "$folder"/*_bench; do
+here=$(dirname "$0")
+# Programs built from Google Benchmark sources, then whole-process comparisons driven by scripts.
+for program in "$folder"/*_bench "$here"/*_bench.py; do
     echo "== $(basename "$program")"
-    "$program" | tee /dev/stderr | sed -n '/^Summary$/,$p' | sed '1d' >> "$summary"
+    case "$program" in
+        *.py) run=(/usr/bin/python3 "$program" "$folder") ;;
+        *) run=("$program") ;;
+    esac
+    "${run[@]}" | tee /dev/stderr | sed -n '/^Summary$/,$p' | sed '1d' >> "$summary"
 done
 echo
 echo "Benchmark summary"

@@ -14,7 +14,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -211,28 +210,12 @@ void TcpConnection::writeAll(std::string_view bytes)
     }
 }
 
+// Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
+// buffers were slower (bench/ftp_bench.py).
 std::size_t TcpConnection::sendFile(int fileDescriptor)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
-    std::size_t sent = 0;
-    for (;;) {
-        const auto n = ::sendfile(fd_, fileDescriptor, nullptr, 1 << 30);
-        if (n == 0)
-            return sent;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && sent == 0 && (errno == EINVAL || errno == ENOSYS))
-            return sent + copyFile(fileDescriptor);
-        if (n < 0)
-            throwSystemError("sendfile");
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
-// For files the kernel cannot send by itself (pipes, some file systems): through a 256 KiB buffer.
-std::size_t TcpConnection::copyFile(int fileDescriptor)
-{
     std::vector<char> buffer(256 * 1024);
     std::size_t sent = 0;
     for (;;) {

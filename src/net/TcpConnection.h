@@ -41,8 +41,8 @@ public:
 
     void writeAll(std::string_view bytes);
 
-    // Sends the rest of an open file, from its current position to its end, without copying it
-    // through this process. Returns the number of bytes sent.
+    // Sends the rest of an open file, from its current position to its end, a piece at a time (never
+    // the whole file in memory). Returns the number of bytes sent.
     std::size_t sendFile(int fileDescriptor);
 
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open.
@@ -55,7 +55,6 @@ public:
 private:
     explicit TcpConnection(int fd) : fd_(fd) {}
     bool waitReadable(std::chrono::steady_clock::time_point deadline) const;
-    std::size_t copyFile(int fileDescriptor);
 
     int fd_ = -1;
     std::string buffer_;
