@@ -177,6 +177,12 @@ void ScriptedServer::setGreeting(std::string greeting)
     greeting_ = std::move(greeting);
 }
 
+void ScriptedServer::record(const std::string& line)
+{
+    const std::lock_guard lock(mutex_);
+    transcript_.push_back(line);
+}
+
 std::vector<std::string> ScriptedServer::transcript() const
 {
     const std::lock_guard lock(mutex_);

@@ -40,6 +40,9 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
+    // What has arrived but not been read as lines yet: for checking that a client sent commands
+    // in one batch.
+    const std::string& buffered() const { return buffer_; }
 
 private:
     bool fill();
@@ -93,6 +96,10 @@ public:
     std::vector<std::string> unexpected() const;
     // Waits until the client has closed every connection it opened (at most 5 s).
     void waitUntilIdle() const;
+
+protected:
+    // Adds a line a handler read itself to the transcript.
+    void record(const std::string& line);
 
 private:
     void run();

@@ -20,6 +20,7 @@ import threading
 import time
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
@@ -27,6 +28,7 @@ from pyftpdlib.servers import ThreadedFTPServer
 
 FTP_USER = "scjsxrr"
 FTP_PASSWORD = "wilmrot4kan"
+SMTP_PASSWORD = "tresvak581"
 
 
 def free_port(preferred):
@@ -92,8 +94,16 @@ def start_ftp(root, port, discard):
     return server, server.socket.getsockname()[1]
 
 
+def authenticate(server, session, envelope, mechanism, auth_data):
+    """Any user name of the laboratory's mail account, with its password."""
+    ok = isinstance(auth_data, LoginPassword) and auth_data.password == SMTP_PASSWORD.encode()
+    return AuthResult(success=ok, handled=False)
+
+
 def start_smtp(folder, port):
-    controller = Controller(MailFolder(folder), hostname="127.0.0.1", port=free_port(port))
+    # AUTH LOGIN is offered without TLS: the program speaks plain SMTP.
+    controller = Controller(MailFolder(folder), hostname="127.0.0.1", port=free_port(port),
+                            authenticator=authenticate, auth_require_tls=False)
     controller.start()
     return controller, controller.port
 

@@ -1,0 +1,106 @@
+#pragma once
+
+// The SMTP client that tells the laboratory about an order: a plain TCP connection, EHLO (else
+// HELO), AUTH LOGIN when offered, one mail transaction per send (pipelined when the server offers
+// it), QUIT. Every operation blocks until it is done; failures throw SmtpError (with the server's
+// reply) or NetError (the transport's message).
+
+#include "common/Clock.h"
+#include "common/Error.h"
+#include "net/MailMessage.h"
+#include "net/TcpConnection.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fotozam::net {
+
+class SmtpError : public Error {
+public:
+    SmtpError(int code, const std::string& text) : Error(text), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+struct SmtpReply {
+    int code = 0;
+    std::vector<std::string> lines;  // from each line's fifth character on
+    std::string text() const;        // "550 No such user"
+};
+
+// Collects one reply line by line: blank lines ahead are skipped; a line whose fourth character is
+// a space, or that is shorter than four characters, ends it; its first three characters are the code.
+class SmtpReplyAssembler {
+public:
+    bool add(std::string_view line);
+    const SmtpReply& reply() const { return reply_; }
+
+private:
+    SmtpReply reply_;
+};
+
+// The authentication mechanisms an EHLO capability list offers: every line starting with "AUTH"
+// and a space or "=", upper-cased, "=" read as a space, split at spaces.
+std::vector<std::string> authMechanisms(const std::vector<std::string>& capabilities);
+
+// This machine's name as announced in EHLO and HELO; "localhost" when it cannot be had.
+std::string localHostName();
+
+class SmtpClient {
+public:
+    struct Settings {
+        std::string host;
+        int port = 25;
+        std::string user;
+        std::string password;
+        std::string announcedName = localHostName();
+        std::chrono::milliseconds connectTimeout{30000};
+        std::chrono::milliseconds replyTimeout{60000};
+    };
+
+    explicit SmtpClient(Settings settings);
+
+    // Greeting 220; "EHLO name" (250: its lines after the first are the capabilities), else
+    // "HELO name" (250). An empty host fails before any network activity. On a failure the
+    // connection is closed again (with QUIT when still open) and the error thrown.
+    void connect();
+
+    // Whether the connection is open and the server has not closed it (unread data counts as open).
+    // Does not wait.
+    bool isConnected() const;
+
+    // AUTH LOGIN once per connection when offered and the user name is not empty (334, 334, 235),
+    // then "RSET", "MAIL FROM: <from>", "RCPT TO:<recipient>"…, "DATA", the message data and ".":
+    // in one batch when the server offers PIPELINING, else step by step. A refused step is followed
+    // by "RSET" and thrown. An address holding CR or LF fails before anything is sent.
+    void send(const MailMessage& message, const Clock& clock);
+
+    // "QUIT", expecting 221. The connection is closed and the authentication forgotten in every
+    // case; a wrong reply or a failure is thrown after that.
+    void disconnect();
+
+    const std::vector<std::string>& capabilities() const { return capabilities_; }
+
+private:
+    void write(const std::string& lines);
+    SmtpReply readReply();
+    SmtpReply expect(const std::string& command, std::initializer_list<int> accepted);
+    void authenticate();
+    void sendPipelined(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data);
+    void sendStepByStep(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data);
+    [[noreturn]] void resetAndThrow(const SmtpReply& failed);
+    void quitAfterFailure() noexcept;
+    void closeQuietly() noexcept;
+
+    Settings settings_;
+    std::optional<TcpConnection> connection_;
+    std::vector<std::string> capabilities_;
+    bool authenticated_ = false;
+};
+
+} // namespace fotozam::net
