@@ -56,18 +56,26 @@ LocalLab::LocalLab(std::vector<std::string> extraArguments)
     char c;
     while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 20000) > 0 && ::read(out[0], &c, 1) == 1)
         line += c;
-    ::close(out[0]);
+    output_ = out[0];
     ftpPort_ = portNamed(line, "ftp");
     smtpPort_ = portNamed(line, "smtp");
     webPort_ = portNamed(line, "web");
     if (line.find("\"ports\"") == std::string::npos) {
-        this->~LocalLab();
+        stop();
         throw std::runtime_error("the local laboratory did not start (are python3-pyftpdlib and python3-aiosmtpd installed?)");
     }
 }
 
 LocalLab::~LocalLab()
 {
+    stop();
+}
+
+void LocalLab::stop()
+{
+    if (output_ >= 0)
+        ::close(output_);
+    output_ = -1;
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);

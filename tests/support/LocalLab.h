@@ -27,8 +27,11 @@ public:
     std::string webRoot() const { return folder_.file("web"); }
 
 private:
+    void stop();
+
     TempFolder folder_;
     int pid_ = -1;
+    int output_ = -1;  // kept open, so that the lab can go on printing
     int ftpPort_ = 0;
     int smtpPort_ = 0;
     int webPort_ = 0;

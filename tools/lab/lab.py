@@ -148,10 +148,14 @@ def main():
         server, ports["web"] = start_web(folders["web"], args.web_port)
         stops.append(server.shutdown)
 
-    print(json.dumps({"ports": ports, "folders": folders}), flush=True)
+    lines = [json.dumps({"ports": ports, "folders": folders})]
     for name, port in ports.items():
         where = {"ftp": folders["ftp"], "smtp": folders["mail"], "web": folders["web"]}[name]
-        print("%-5s 127.0.0.1:%d  %s" % (name, port, where), flush=True)
+        lines.append("%-5s 127.0.0.1:%d  %s" % (name, port, where))
+    try:
+        print("\n".join(lines), flush=True)
+    except BrokenPipeError:
+        pass  # whoever started the lab stopped listening; the servers go on all the same
 
     stopping = threading.Event()
     for number in (signal.SIGTERM, signal.SIGINT):
