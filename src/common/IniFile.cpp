@@ -1,20 +1,16 @@
 #include "common/IniFile.h"
 
+#include "common/AtomicFile.h"
 #include "common/Cp1250.h"
 #include "common/Error.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fotozam {
 namespace {
@@ -118,42 +114,6 @@ std::string unquote(std::string_view value)
     return std::string(value.substr(0, kMaxValueLength));
 }
 
-// Writes bytes next to path and renames them over it, keeping the old file's permissions.
-void replaceFile(const std::string& path, const std::string& bytes)
-{
-    std::error_code ignored;
-    const auto target = std::filesystem::is_symlink(path, ignored)
-                            ? std::filesystem::canonical(path, ignored).string()
-                            : path;
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    // The read-only attribute of the designed platform is a file without write permission here;
-    // checked by mode so that it holds for a privileged user too.
-    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0))
-        throw IniWriteError(path);
-
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw IniWriteError(path);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool written = ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask) == 0;
-    for (std::size_t done = 0; written && done < bytes.size();) {
-        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw IniWriteError(path);
-    }
-}
-
 } // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -222,7 +182,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     std::string bytes;
     for (const auto& line : lines)
         bytes += line.text + line.ending;
-    replaceFile(path_, bytes);
+    if (!replaceFileAtomically(path_, bytes))
+        throw IniWriteError(path_);
 }
 
 } // namespace fotozam

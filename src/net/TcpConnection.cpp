@@ -143,7 +143,7 @@ bool TcpConnection::waitReadable(std::chrono::steady_clock::time_point deadline)
     return ready > 0;
 }
 
-std::optional<std::string> TcpConnection::readLine(Milliseconds timeout)
+std::optional<std::string> TcpConnection::readLine(Milliseconds timeout, std::size_t maxLength)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
@@ -151,13 +151,13 @@ std::optional<std::string> TcpConnection::readLine(Milliseconds timeout)
     std::size_t scanned = 0;
     for (;;) {
         const auto end = buffer_.find('\n', scanned);
+        if ((end == std::string::npos ? buffer_.size() : end) > maxLength)
+            throw NetError("Max line length exceeded.");
         if (end != std::string::npos) {
             std::string line = buffer_.substr(0, end > 0 && buffer_[end - 1] == '\r' ? end - 1 : end);
             buffer_.erase(0, end + 1);
             return line;
         }
-        if (buffer_.size() > maxLineLength)
-            throw NetError("Line too long");
         scanned = buffer_.size();
         if (!waitReadable(deadline))
             return std::nullopt;

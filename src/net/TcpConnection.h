@@ -31,9 +31,9 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
     // The next line without its line end (LF, or CR LF). None when no whole line came within the
-    // timeout. Throws NetError when the peer closes first, on a socket error, and for a line longer
-    // than maxLineLength bytes.
-    std::optional<std::string> readLine(Milliseconds timeout);
+    // timeout. Throws NetError when the peer closes first, on a socket error, and with "Max line
+    // length exceeded." for a line longer than maxLength bytes.
+    std::optional<std::string> readLine(Milliseconds timeout, std::size_t maxLength = maxLineLength);
 
     // Up to size bytes, waiting at most timeout for the first; 0 when the peer has closed. Throws
     // NetError on a socket error or when nothing came within the timeout.

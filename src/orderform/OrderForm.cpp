@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "orderform/GeneralErrorReport.h"
 #include "orderform/PhotoGridModel.h"
+#include "orderform/PriceListDownload.h"
 #include "orderform/Pictures.h"
 #include "orderform/QuantityDelegate.h"
 
@@ -275,6 +276,7 @@ void OrderForm::connectHandlers()
     const auto button = [this](QToolButton* speedButton, void (OrderForm::*handler)()) {
         connect(speedButton, &QToolButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
     };
+    connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
     button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
     button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
@@ -354,6 +356,8 @@ void OrderForm::FormShow()
     setWindowTitle(QString::fromStdString(server.caption));
     FtpHost = server.ftp.host;
     ftpAccount_ = server.ftp;
+    webHost_ = server.webHost;
+    webPort_ = server.webPort;
 
     const CustomerData customer = readCustomerData(customerDataPath());
     EdImie->setText(QString::fromStdString(customer.firstName));
@@ -396,6 +400,18 @@ void OrderForm::FormClose()
         .printSize = CBRozm->currentText().toStdString(),
         .paper = CBPapier->currentText().toStdString(),
     });
+}
+
+// The old price list stays until a new one has come whole; every failure gives the same message.
+void OrderForm::Button2Click()
+{
+    try {
+        downloadPriceList(http_, priceListUrl(webHost_, webPort_), ProgramDir + PriceListName);
+        environment_.dialogs.messageDialog(MessageIcon::Information, "Pobrano cennik");
+    } catch (const std::exception&) {
+        environment_.dialogs.messageDialog(MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika");
+    }
+    CBRozmChange();
 }
 
 void OrderForm::SpeedButton3Click()

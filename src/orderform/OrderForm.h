@@ -9,6 +9,7 @@
 #include "orderform/PhotoList.h"
 #include "orderform/PriceList.h"
 #include "orderform/SettingsFiles.h"
+#include "net/HttpClient.h"
 
 #include <QWidget>
 
@@ -61,6 +62,7 @@ private:
 
     void FormShow();
     void FormClose();
+    void Button2Click();
     void SpeedButton3Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -121,6 +123,9 @@ private:
     std::string SmtpUser;
     FtpAccount ftpAccount_;
     int smtpPort_ = 25;
+    std::string webHost_;
+    int webPort_ = 80;
+    net::HttpClient http_;
 };
 
 } // namespace fotozam::orderform

@@ -195,6 +195,12 @@ std::vector<std::string> ScriptedServer::unexpected() const
     return unexpected_;
 }
 
+int ScriptedServer::connections() const
+{
+    const std::lock_guard lock(mutex_);
+    return connections_;
+}
+
 void ScriptedServer::waitUntilIdle() const
 {
     for (int waited = 0; waited < kWaitMs; waited += kStopCheckMs) {
@@ -219,6 +225,7 @@ void ScriptedServer::run()
             {
                 const std::lock_guard lock(mutex_);
                 serving_ = true;
+                ++connections_;
                 activeSession_ = session->descriptor();
             }
             serve(std::move(*session));

@@ -94,6 +94,8 @@ public:
     std::vector<std::string> transcript() const;
     // The commands no table entry answered.
     std::vector<std::string> unexpected() const;
+    // How many connections the server has accepted.
+    int connections() const;
     // Waits until the client has closed every connection it opened (at most 5 s).
     void waitUntilIdle() const;
 
@@ -114,6 +116,7 @@ private:
     std::vector<std::string> transcript_;
     std::vector<std::string> unexpected_;
     bool serving_ = false;
+    int connections_ = 0;
     int activeSession_ = -1;
     bool stopping_ = false;
     std::thread thread_;

@@ -1,0 +1,16 @@
+#pragma once
+
+// Replacing a file as a whole: the new content goes into a temporary file beside it, which then
+// takes the old file's place in one step. A crash or a full disk leaves the old file whole.
+
+#include <string>
+#include <string_view>
+
+namespace fotozam {
+
+// Writes bytes to path atomically, keeping an existing file's permissions and writing through a
+// symbolic link to its target. Returns false, leaving everything as it was, when the file is
+// read-only (no write permission, whoever the user) or cannot be written.
+[[nodiscard]] bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace fotozam

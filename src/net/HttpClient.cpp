@@ -1,0 +1,236 @@
+#include "net/HttpClient.h"
+
+#include "net/MailMessage.h"
+#include "net/NetError.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace fotozam::net {
+namespace {
+
+constexpr std::size_t kMaxLineLength = 16384;
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<std::string> header(const std::multimap<std::string, std::string>& headers, const std::string& name)
+{
+    const auto found = headers.find(name);
+    return found == headers.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+} // namespace
+
+HttpUrl parseHttpUrl(std::string_view text, const std::string& previousPort)
+{
+    std::string url(text);
+    std::replace(url.begin(), url.end(), '\\', '/');
+    HttpUrl parsed;
+    const auto schemeEnd = url.find("://");
+    parsed.scheme = schemeEnd == std::string::npos ? "" : lower(url.substr(0, schemeEnd));
+    const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const auto targetStart = url.find('/', authorityStart);
+    std::string authority = url.substr(authorityStart, targetStart == std::string::npos ? std::string::npos : targetStart - authorityStart);
+    if (const auto at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    const auto colon = authority.rfind(':');
+    parsed.host = authority.substr(0, colon);
+    parsed.port = colon == std::string::npos ? "" : authority.substr(colon + 1);
+    parsed.target = targetStart == std::string::npos ? "/" : url.substr(targetStart);
+    parsed.target = parsed.target.substr(0, parsed.target.find('#'));
+    if (parsed.target.empty())
+        parsed.target = "/";
+
+    if (parsed.scheme == "https")
+        throw Error("IOHandler value is not valid");
+    if (parsed.port.empty())
+        parsed.port = parsed.scheme == "http" ? "80" : previousPort;
+    if (parsed.port.empty())
+        throw Error("Unknown Protocol");
+    return parsed;
+}
+
+std::string httpRequest(const HttpUrl& url, const std::string& cookies)
+{
+    std::string request = "GET " + url.target + " HTTP/1.1\r\n";
+    request += "Host: " + url.host + (url.port == "80" ? "" : ":" + url.port) + "\r\n";
+    request += "Accept: text/html, */*\r\n";
+    request += "Accept-Encoding: identity\r\n";
+    request += "User-Agent: Mozilla/3.0 (compatible; Fotozam)\r\n";
+    if (!cookies.empty())
+        request += foldHeader("Cookie: " + cookies);
+    return request + "\r\n";
+}
+
+int httpStatusCode(std::string_view statusLine)
+{
+    const auto first = statusLine.find_first_not_of(' ');
+    const auto space = statusLine.find(' ', first == std::string_view::npos ? 0 : first);
+    if (space == std::string_view::npos)
+        return -1;
+    const auto start = statusLine.find_first_not_of(' ', space);
+    if (start == std::string_view::npos)
+        return -1;
+    const std::string_view word = statusLine.substr(start, statusLine.find(' ', start) - start);
+    int code = -1;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), code);
+    return error == std::errc() && end == word.data() + word.size() ? code : -1;
+}
+
+void HttpClient::get(const std::string& text, const Sink& sink)
+{
+    const HttpUrl url = parseHttpUrl(text, lastPort_);
+    lastPort_ = url.port;
+    try {
+        exchange(url, sink);
+    } catch (const HttpError&) {
+        throw;  // a whole reply was read: the connection is kept or closed as the server said
+    } catch (...) {
+        connection_.reset();
+        throw;
+    }
+}
+
+void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
+{
+    const bool reusable = connection_ && connectedHost_ == url.host && connectedPort_ == url.port
+                          && connection_->isOpen() && !connection_->peerClosed();
+    if (!reusable) {
+        connection_.reset();
+        int port = 0;
+        std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
+        connection_ = TcpConnection::connect(url.host, port, settings_.connectTimeout);
+        connectedHost_ = url.host;
+        connectedPort_ = url.port;
+    }
+
+    std::string cookies;
+    for (const auto& [name, value] : cookies_[url.host])
+        cookies += (cookies.empty() ? "" : "; ") + name + "=" + value;
+    connection_->writeAll(httpRequest(url, cookies));
+
+    Reply reply = readHead();
+    while (reply.code == 100)
+        reply = readHead();
+    storeCookies(url.host, reply);
+
+    const bool success = reply.code >= 200 && reply.code <= 299 && !header(reply.headers, "location");
+    if (success) {
+        readBody(reply, sink);
+    } else {
+        std::string dropped;
+        readBody(reply, [&dropped](std::string_view bytes) { dropped.append(bytes); });
+    }
+
+    const auto says = [&reply](const char* name) { return lower(trim(header(reply.headers, name).value_or(""))) == "close"; };
+    if (reply.closedEarly || says("connection") || says("proxy-connection") || connection_->peerClosed())
+        connection_.reset();
+    if (!success)
+        throw HttpError(reply.code, reply.statusLine);
+}
+
+HttpClient::Reply HttpClient::readHead()
+{
+    Reply reply;
+    reply.statusLine = readLine();
+    reply.code = httpStatusCode(reply.statusLine);
+    try {
+        for (std::string line = readLine(); !line.empty(); line = readLine()) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos)
+                reply.headers.emplace(lower(trim(std::string_view(line).substr(0, colon))),
+                                      std::string(trim(std::string_view(line).substr(colon + 1))));
+        }
+    } catch (const NetError& error) {
+        // A server that closes during the headers ends them; the reply goes on with what came.
+        if (connection_->isOpen() && !connection_->peerClosed())
+            throw;
+        reply.closedEarly = true;
+    }
+    return reply;
+}
+
+void HttpClient::readBody(const Reply& reply, const Sink& sink)
+{
+    if (reply.code == 204 || reply.code == 304 || (reply.code >= 100 && reply.code < 200) || reply.closedEarly)
+        return;
+    char buffer[64 * 1024];
+    // Copies up to count bytes (all until the server closes when count is none); the number copied.
+    const auto copy = [&](std::optional<std::size_t> count) {
+        std::size_t copied = 0;
+        while (!count || copied < *count) {
+            const std::size_t wanted = count ? std::min(sizeof buffer, *count - copied) : sizeof buffer;
+            const std::size_t n = connection_->readSome(buffer, wanted, settings_.readTimeout);
+            if (n == 0)
+                break;
+            sink(std::string_view(buffer, n));
+            copied += n;
+        }
+        return copied;
+    };
+
+    if (lower(header(reply.headers, "transfer-encoding").value_or("")).find("chunked") != std::string::npos) {
+        for (;;) {
+            const std::string line = readLine();
+            const std::string_view sizeText = std::string_view(line).substr(0, line.find(' '));
+            std::size_t size = 0;
+            const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
+            if (error != std::errc() || end != sizeText.data() + sizeText.size())
+                size = 0;
+            if (size == 0)
+                break;
+            if (copy(size) != size)
+                throw NetError("Connection closed by peer");
+            readLine();
+        }
+        readLine();
+        return;
+    }
+    const std::optional<std::string> length = header(reply.headers, "content-length");
+    long long declared = -1;
+    if (length) {
+        const std::string_view text = trim(*length);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), declared);
+        if (error != std::errc() || end != text.data() + text.size() || declared < 0 || declared > 0x7FFFFFFF)
+            declared = -1;
+    }
+    if (declared > 0)
+        copy(static_cast<std::size_t>(declared));
+    else if (declared < 0)
+        copy(std::nullopt);
+}
+
+std::string HttpClient::readLine()
+{
+    if (auto line = connection_->readLine(settings_.readTimeout, kMaxLineLength))
+        return *line;
+    throw NetError("No reply from the server within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
+}
+
+void HttpClient::storeCookies(const std::string& host, const Reply& reply)
+{
+    for (const char* name : {"set-cookie", "set-cookie2"}) {
+        const auto [first, last] = reply.headers.equal_range(name);
+        for (auto it = first; it != last; ++it) {
+            const std::string_view pair = trim(std::string_view(it->second).substr(0, it->second.find(';')));
+            const auto equals = pair.find('=');
+            if (equals != std::string_view::npos && equals > 0)
+                cookies_[host][std::string(trim(pair.substr(0, equals)))] = std::string(trim(pair.substr(equals + 1)));
+        }
+    }
+}
+
+} // namespace fotozam::net

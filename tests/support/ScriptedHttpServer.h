@@ -1,0 +1,37 @@
+#pragma once
+
+// A scripted web server: every GET is recorded with its header lines and answered with the next
+// reply a test queued (raw bytes: status line, headers, body), then the connection is kept or
+// closed as the test said. Without a queued reply it answers 404.
+
+#include "support/ScriptedServer.h"
+
+#include <deque>
+#include <mutex>
+
+namespace fotozam::test {
+
+class ScriptedHttpServer : public ScriptedServer {
+public:
+    ScriptedHttpServer();
+
+    // closeAfter: the server closes the connection once the reply is sent.
+    void reply(std::string raw, bool closeAfter = false);
+    // Stops answering: the next GET gets no reply at all.
+    void stopAnswering();
+
+    // Every request as it came, request line and headers, lines ended by CR LF, with the empty line.
+    std::vector<std::string> requests() const;
+
+private:
+    struct Queued {
+        std::string raw;
+        bool closeAfter;
+        bool silent;
+    };
+    mutable std::mutex mutex_;
+    std::deque<Queued> replies_;
+    std::vector<std::string> requests_;
+};
+
+} // namespace fotozam::test
