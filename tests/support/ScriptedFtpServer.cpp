@@ -27,6 +27,13 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             dataListener_->close();
     });
     on("APPE", [this](ServerSocket& session, const std::string& name) {
+        {
+            std::lock_guard lock(filesMutex_);
+            if (name == refusedName_) {
+                session.reply("553 Not allowed");
+                return;
+            }
+        }
         auto data = dataListener_ ? dataListener_->accept() : std::nullopt;
         if (!data) {
             session.reply("425 Can't open data connection");

@@ -22,6 +22,12 @@ public:
     void replyPassiveWithoutParentheses() { passiveWithoutParentheses_ = true; }
     // The data listener is closed before the client can connect.
     void refuseDataConnections() { refuseData_ = true; }
+    // APPE of this name is refused with 553.
+    void refuseAppendOf(std::string name)
+    {
+        std::lock_guard lock(filesMutex_);
+        refusedName_ = std::move(name);
+    }
     // During the next upload the server closes both connections after the first bytes.
     void closeDuringTransfer() { closeDuringTransfer_ = true; }
 
@@ -31,6 +37,7 @@ public:
 private:
     mutable std::mutex filesMutex_;
     std::string passiveHost_ = "127,0,0,1";
+    std::string refusedName_;
     std::unique_ptr<Listener> dataListener_;
     std::atomic<bool> passiveWithoutParentheses_{false};
     std::atomic<bool> refuseData_{false};

@@ -1,0 +1,63 @@
+#pragma once
+
+// The order description (a short text about the order: the customer's data, the prices, the
+// choices, one line per photo) and the order name that names the order's directory and the e-mail.
+
+#include "common/Clock.h"
+#include "common/Regional.h"
+#include "orderform/PhotoList.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fotozam::transmission {
+
+// What the description tells of the customer and the order; texts as the form holds them, multi-line
+// ones with "\n" between lines.
+struct OrderDetails {
+    std::string firstName;
+    std::string surname;
+    std::string address;
+    std::string email;
+    std::string phone;
+    std::string remarks;
+    std::string shippingPrice;  // the captions the totals show
+    std::string photosPrice;
+    std::string totalPrice;
+    std::string pickup;
+    std::string printSize;
+    std::string paper;
+};
+
+// The text padded with spaces in front (PadLeft) or behind (PadRight) to width characters; a longer
+// text comes back whole.
+std::string PadLeft(std::string_view text, std::size_t width);
+std::string PadRight(std::string_view text, std::size_t width);
+
+class OrderDescription {
+public:
+    // The twenty header items: date and time (read from the clock one after the other, written in
+    // the formats as they stand), the customer, the prices, the choices, three rules of hyphens.
+    OrderDescription(const OrderDetails& details, const Clock& clock, const Regional& formats);
+
+    void addFolderPhotoLine(const orderform::PhotoRecord& photo, std::string_view subdirectory);
+    void addLoosePhotoLine(const orderform::PhotoRecord& photo);
+
+    // Every item followed by CR LF; a multi-line item keeps its own CR LF breaks. UTF-8.
+    std::string text() const;
+
+private:
+    std::vector<std::string> items_;
+};
+
+struct OrderName {
+    std::string stem;  // date "_" time, in the switched formats: "2026_12_09_09_05_07"
+    std::string name;  // stem "_" first name "_" surname, transliterated, spaces as "_"
+};
+
+// Switches the process's date and time formats for the rest of the run (date and time separators
+// "_", short date "yyyy/mm/dd", short time "hh/mm/ss"), then reads the clock twice to make the name.
+OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regional& formats);
+
+} // namespace fotozam::transmission

@@ -1,0 +1,143 @@
+#include "transmission/UploadSequence.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1250.h"
+#include "common/Error.h"
+#include "common/Paths.h"
+#include "transmission/OrderMail.h"
+#include "transmission/ServerNames.h"
+
+namespace fotozam::transmission {
+namespace {
+
+constexpr const char* kChangingDirectory = "Zmieniam katalog roboczy";
+constexpr const char* kUploadFailed = "Wystąpił błąd podczas wysyłania pliku na serwer FTP.";
+// Two of the messages name the server "serwerz": the laboratory knows them by these very words.
+constexpr const char* kSubdirectoryChangeFailed = "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.";
+constexpr const char* kSubdirectoryMakeFailed = "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.";
+constexpr const char* kBackToOrderDirectoryFailed = "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.";
+
+// The server steps of one run; the first failure is shown and stops every later one.
+class Upload {
+public:
+    Upload(net::FtpClient& ftp, Progress& progress) : ftp_(ftp), progress_(progress) {}
+
+    bool failed() const { return failed_; }
+
+    // Runs one server step unless an earlier one failed; a failure shows message.
+    template <typename Step>
+    void step(const char* message, Step&& serverStep)
+    {
+        if (failed_)
+            return;
+        try {
+            serverStep();
+        } catch (const std::exception&) {
+            failed_ = true;
+            progress_.failure(message);
+        }
+    }
+
+    void leaveSubdirectory(const char* message)
+    {
+        progress_.status(kChangingDirectory);
+        step(message, [this] { ftp_.changeToParentDirectory(); });
+    }
+
+private:
+    net::FtpClient& ftp_;
+    Progress& progress_;
+    bool failed_ = false;
+};
+
+void writeLocalCopy(const std::string& path, const std::string& text)
+{
+    if (!replaceFileAtomically(path, cp1250::fromUtf8(text)))
+        throw Error("Cannot create file " + path);
+}
+
+} // namespace
+
+void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& clock, Regional& formats,
+               Progress& progress)
+{
+    net::FtpClient ftp(order.ftp);
+    CheckNames(photos, progress);
+    progress.resetBar(photos.recordCount());
+    OrderDescription description(order.details, clock, formats);
+    const OrderName name = makeOrderName(order.details, clock, formats);
+
+    if (!ftp.isConnected()) {
+        progress.status("Logowanie do serwera FTP");
+        try {
+            ftp.connect();
+        } catch (const std::exception&) {
+            progress.failure("Wystąpił błąd podczas logowania na serwer FTP.");
+        }
+    }
+    if (!ftp.isConnected())
+        return;
+
+    try {
+        Upload upload(ftp, progress);
+        progress.status("Zakładam katalog roboczy");
+        upload.step("Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", [&] {
+            ftp.makeDirectory(name.name);
+            ftp.changeDirectory(name.name);
+        });
+
+        bool inFolderDirectory = false;
+        std::string currentFolderDirectory;
+        for (int row = 0; row < photos.recordCount() && !upload.failed(); ++row) {
+            const orderform::PhotoRecord& photo = photos.record(row);
+            const std::string fileName = fileNamePart(photo.Plik);
+            if (!photo.Kat.empty()) {
+                const std::string directory = folderDirectoryName(photo.Kat);
+                if (directory != currentFolderDirectory) {
+                    currentFolderDirectory = directory;
+                    if (inFolderDirectory)
+                        upload.leaveSubdirectory(kSubdirectoryChangeFailed);
+                    progress.status(kChangingDirectory);
+                    upload.step(kSubdirectoryMakeFailed, [&] { ftp.makeDirectory(directory); });
+                    progress.status(kChangingDirectory);
+                    upload.step(kSubdirectoryChangeFailed, [&] { ftp.changeDirectory(directory); });
+                }
+                if (upload.failed())
+                    continue;
+                progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
+                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik); });
+                description.addFolderPhotoLine(photo, directory);
+                inFolderDirectory = true;
+            } else {
+                if (inFolderDirectory)
+                    upload.leaveSubdirectory(kBackToOrderDirectoryFailed);
+                if (upload.failed())
+                    continue;
+                progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
+                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, photo.Nazwa); });
+                description.addLoosePhotoLine(photo);
+                inFolderDirectory = false;
+                currentFolderDirectory.clear();
+            }
+        }
+
+        const std::string localCopy = order.programDir + name.stem + ".txt";
+        if (!upload.failed()) {
+            writeLocalCopy(localCopy, description.text());
+            if (inFolderDirectory)
+                upload.leaveSubdirectory(kBackToOrderDirectoryFailed);
+        }
+        progress.status("Zapisuję informację o zamówieniu");
+        upload.step(kUploadFailed, [&] { ftp.append(localCopy, "Opis.Txt"); });
+        if (!upload.failed())
+            sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
+                          clock, progress, order.mailReplyTimeout);
+    } catch (...) {
+        ftp.disconnect();
+        throw;
+    }
+    progress.status("Wylogowanie z serwera FTP");
+    ftp.disconnect();
+}
+
+} // namespace fotozam::transmission

@@ -1,0 +1,36 @@
+#pragma once
+
+// One order's transmission (SendOrder): the photos' server names, the order description, the upload
+// into a new directory on the laboratory's FTP server, the local copy of the description, the e-mail
+// to the laboratory, the logout. Each failed server step shows its message and stops every later
+// server step of the order but the logout.
+
+#include "common/Clock.h"
+#include "common/Regional.h"
+#include "net/FtpClient.h"
+#include "orderform/PhotoList.h"
+#include "orderform/PriceList.h"
+#include "transmission/OrderDescription.h"
+#include "transmission/Progress.h"
+
+#include <chrono>
+#include <string>
+
+namespace fotozam::transmission {
+
+struct Order {
+    OrderDetails details;
+    std::string programDir;              // where the local copy of the description goes
+    net::FtpClient::Settings ftp;        // the laboratory's server and account
+    orderform::SmtpSettings mail;        // the price list's mail server, mailbox and user
+    std::chrono::milliseconds mailReplyTimeout{60000};
+};
+
+// Runs the whole transmission. The photo list's loose photos may get new names. The first order of
+// a run switches the process's date and time formats (formats), which stay switched. An error no
+// step handles (the local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is
+// uploaded and no e-mail sent.
+void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& clock, Regional& formats,
+               Progress& progress);
+
+} // namespace fotozam::transmission

@@ -1,0 +1,250 @@
+#include "transmission/UploadSequence.h"
+
+#include "common/Cp1250.h"
+#include "support/FixedClock.h"
+#include "support/RecordingProgress.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/ScriptedSmtpServer.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fotozam::transmission {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr const char* kOrder = "2026_12_09_09_05_07_Jan_Kowalski";
+
+class SendOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        order.details = {.firstName = "Jan", .surname = "Kowalski", .address = "ul. Długa 1", .email = "jan@example.pl",
+                         .phone = "600", .remarks = "", .shippingPrice = "5,00", .photosPrice = "0,90",
+                         .totalPrice = "5,90", .pickup = "Poczta", .printSize = "10,2x15,2", .paper = "Matowy"};
+        order.programDir = folder.path() + "/";
+        order.ftp = {.host = "127.0.0.1", .port = ftp.port(), .user = "scjsxrr", .password = "wilmrot4kan",
+                     .replyTimeout = std::chrono::milliseconds(3000)};
+        order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
+                      .port = smtp.port()};
+        order.mailReplyTimeout = std::chrono::milliseconds(3000);
+    }
+
+    // A photo file with the given bytes, added to the list as a loose photo or with its folder.
+    void add(const std::string& relativePath, bool withFolder, const std::string& bytes = "JPEG")
+    {
+        const std::filesystem::path path = std::filesystem::path(folder.path()) / "photos" / relativePath;
+        std::filesystem::create_directories(path.parent_path());
+        test::writeFile(path.string(), bytes.empty() ? relativePath : bytes);
+        photos.append();
+        photos.setPlik(path.string());
+        if (withFolder)
+            photos.setKat(path.parent_path().string() + "/");
+        photos.setNazwa(path.filename().string());
+        photos.setIlosc(1);
+        photos.post();
+    }
+
+    std::string dirOf(const std::string& relativeFolder)
+    {
+        std::string name = folder.path() + "/photos/" + relativeFolder + "/";
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    }
+
+    void send()
+    {
+        SendOrder(order, photos, clock, formats, progress);
+        ftp.waitUntilIdle();
+        smtp.waitUntilIdle();
+    }
+
+    // The FTP commands after the login.
+    Lines ftpCommands()
+    {
+        Lines all = ftp.transcript();
+        Lines out;
+        for (std::size_t i = 5; i < all.size(); ++i)
+            if (all[i] != "PASV")
+                out.push_back(all[i]);
+        return out;
+    }
+
+    test::TempFolder folder;
+    test::ScriptedFtpServer ftp;
+    test::ScriptedSmtpServer smtp;
+    test::FixedClock clock{{2026, 12, 9, 9, 5, 7, 0}};
+    Regional formats = Regional::polish();
+    test::RecordingProgress progress;
+    orderform::PhotoList photos;
+    Order order;
+};
+
+TEST_F(SendOrderTest, LoosePhotosGoIntoTheOrderDirectory)
+{
+    add("a.jpg", false);
+    add("inne/a.jpg", false);
+    send();
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a_1.jpg",
+                                    "APPE a.jpg", "APPE Opis.Txt", "QUIT"}));
+    EXPECT_EQ(progress.shown, (Lines{"bar: 2", "status: Sprawdzanie poprawności nazw", "bar: 2",
+                                     "status: Logowanie do serwera FTP", "status: Zakładam katalog roboczy",
+                                     "file: Zapisuję plik a.jpg na serwer", "file: Zapisuję plik a.jpg na serwer",
+                                     "status: Zapisuję informację o zamówieniu", "status: Wylogowanie z serwera FTP"}));
+    const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
+    EXPECT_NE(local.find("Sztuk:    1 Plik: a_1.jpg\r\nSztuk:    1 Plik: a.jpg\r\n"), std::string::npos);
+    EXPECT_EQ(ftp.files()["Opis.Txt"], local) << "the description goes up as it was saved";
+    EXPECT_NE(local.find("Imi\xEA: Jan\r\n"), std::string::npos) << "code page 1250 on disk";
+
+    ASSERT_EQ(smtp.messages().size(), 1u);
+    const std::string mail = smtp.messages()[0];
+    EXPECT_NE(mail.find("Subject: " + std::string(kOrder) + "\r\n"), std::string::npos);
+    EXPECT_NE(mail.find("\r\n\r\n" + local + "\r\n"), std::string::npos) << "the body is the description";
+    EXPECT_NE(mail.find("Reply-To: \"Kowalski Jan\" <jan@example.pl>"), std::string::npos);
+}
+
+TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
+{
+    add("A/1.jpg", true);
+    add("A/2.jpg", true);
+    add("B/1.jpg", true);
+    add("luzem.jpg", false);
+    add("C/3.jpg", true);
+    send();
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
+                                    "MKD " + dirOf("A"), "CWD " + dirOf("A"), "APPE 1.jpg", "APPE 2.jpg",
+                                    "CDUP", "MKD " + dirOf("B"), "CWD " + dirOf("B"), "APPE 1.jpg",
+                                    "CDUP", "APPE luzem.jpg",
+                                    "MKD " + dirOf("C"), "CWD " + dirOf("C"), "APPE 3.jpg",
+                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
+    EXPECT_TRUE(progress.failures().empty());
+    EXPECT_EQ(smtp.messages().size(), 1u);
+    const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
+    EXPECT_NE(local.find("Sztuk:    1 Plik: 3.jpg" + std::string(35, ' ') + " Katalog: " + dirOf("C") + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SendOrderTest, FoldersWithOneDirectoryNameShareItUnlessALoosePhotoComesBetween)
+{
+    add("a_b/1.jpg", true);
+    add("a/b/2.jpg", true);
+    send();
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
+                                    "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg", "APPE 2.jpg",
+                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
+}
+
+struct FailureCase {
+    const char* what;
+    std::function<void(test::ScriptedFtpServer&, test::ScriptedSmtpServer&)> script;
+    std::string failure;
+    bool localCopy;
+    Lines uploaded;
+    bool mail;
+};
+
+TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
+{
+    const FailureCase cases[] = {
+        {"login", [](auto& f, auto&) { f.on("PASS", "530 Login incorrect"); },
+         "Wystąpił błąd podczas logowania na serwer FTP.", false, {}, false},
+        {"order directory", [](auto& f, auto&) { f.once("MKD", "550 Exists"); },
+         "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", false, {}, false},
+        {"sub-directory", [](auto& f, auto&) {
+             f.on("MKD", [](test::ServerSocket& s, const std::string& name) {
+                 s.reply(name.ends_with("_A_") ? "550 Denied" : "257 Created");
+             });
+         },
+         "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.", false, {"x.jpg"}, false},
+        {"entering a sub-directory", [](auto& f, auto&) {
+             f.on("CWD", [](test::ServerSocket& s, const std::string& name) {
+                 s.reply(name.ends_with("_A_") ? "550 Denied" : "250 OK");
+             });
+         },
+         "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.", false, {"x.jpg"}, false},
+        {"photo", [](auto& f, auto&) { f.refuseAppendOf("y.jpg"); },
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", false, {"x.jpg"}, false},
+        {"back to the order directory", [](auto& f, auto&) { f.on("CDUP", "550 No"); },
+         "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.", true, {"x.jpg", "y.jpg"}, false},
+        {"description", [](auto& f, auto&) { f.refuseAppendOf("Opis.Txt"); },
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", true, {"x.jpg", "y.jpg"}, false},
+        {"e-mail", [](auto&, auto& m) {
+             m.on("EHLO", "250 smtp");
+             m.on("MAIL", "550 Nobody here");
+         },
+         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder here;
+        test::ScriptedFtpServer f;
+        test::ScriptedSmtpServer m;
+        c.script(f, m);
+        Order o = order;
+        o.programDir = here.path() + "/";
+        o.ftp.port = f.port();
+        o.mail.port = m.port();
+        orderform::PhotoList list;
+        for (const char* photo : {"x.jpg", "A/y.jpg"}) {
+            const std::filesystem::path path = std::filesystem::path(here.path()) / photo;
+            std::filesystem::create_directories(path.parent_path());
+            test::writeFile(path.string(), "JPEG");
+            list.append();
+            list.setPlik(path.string());
+            if (std::string(photo).find('/') != std::string::npos)
+                list.setKat(path.parent_path().string() + "/");
+            list.setNazwa(path.filename().string());
+            list.setIlosc(1);
+            list.post();
+        }
+        test::RecordingProgress shown;
+        Regional run = Regional::polish();
+        SendOrder(o, list, clock, run, shown);
+        f.waitUntilIdle();
+        m.waitUntilIdle();
+
+        EXPECT_EQ(shown.failures(), Lines{c.failure});
+        EXPECT_EQ(std::filesystem::exists(here.file("2026_12_09_09_05_07.txt")), c.localCopy);
+        Lines uploaded;
+        for (const auto& [name, bytes] : f.files())
+            uploaded.push_back(name);
+        EXPECT_EQ(uploaded, c.uploaded);
+        EXPECT_EQ(m.messages().size(), c.mail ? 1u : 0u);
+        EXPECT_EQ(f.transcript().back(), "QUIT") << "the client always leaves";
+        const bool loggedIn = std::string(c.what) != "login";
+        EXPECT_EQ(std::count(shown.shown.begin(), shown.shown.end(), "status: Wylogowanie z serwera FTP"), loggedIn ? 1 : 0);
+        EXPECT_EQ(std::count(shown.shown.begin(), shown.shown.end(), "status: Zapisuję informację o zamówieniu"), loggedIn ? 1 : 0);
+    }
+}
+
+TEST_F(SendOrderTest, APhotoDeletedAfterItWasAddedStopsTheOrder)
+{
+    add("a.jpg", false);
+    add("b.jpg", false);
+    add("c.jpg", false);
+    std::filesystem::remove(folder.file("photos/b.jpg"));
+    send();
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a.jpg", "QUIT"}));
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+    EXPECT_FALSE(std::filesystem::exists(folder.file("2026_12_09_09_05_07.txt")));
+    EXPECT_TRUE(smtp.messages().empty());
+    EXPECT_EQ(ftp.files().size(), 1u);
+}
+
+TEST_F(SendOrderTest, ALocalCopyThatCannotBeWrittenLogsOutAndIsThrown)
+{
+    add("a.jpg", false);
+    order.programDir = folder.file("missing") + "/";
+    EXPECT_THROW(SendOrder(order, photos, clock, formats, progress), Error);
+    ftp.waitUntilIdle();
+    EXPECT_EQ(ftp.transcript().back(), "QUIT");
+    EXPECT_EQ(ftp.files().count("Opis.Txt"), 0u);
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
+} // namespace
+} // namespace fotozam::transmission
