@@ -8,6 +8,7 @@
 #include "orderform/PriceListDownload.h"
 #include "orderform/Pictures.h"
 #include "orderform/QuantityDelegate.h"
+#include "transmission/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -276,6 +277,7 @@ void OrderForm::connectHandlers()
     const auto button = [this](QToolButton* speedButton, void (OrderForm::*handler)()) {
         connect(speedButton, &QToolButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
     };
+    connect(Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
     connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
     button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
@@ -400,6 +402,53 @@ void OrderForm::FormClose()
         .printSize = CBRozm->currentText().toStdString(),
         .paper = CBPapier->currentText().toStdString(),
     });
+}
+
+// The first missing item shows its marker and nothing else happens; then the order goes out.
+void OrderForm::Button1Click()
+{
+    const std::pair<bool, QLabel*> checks[] = {
+        {EdImie->text().isEmpty(), ImgImie},
+        {EdNazwisko->text().isEmpty(), ImgNazw},
+        {EdMail->text().isEmpty(), ImgMail},
+        {MAdr->toPlainText().isEmpty(), ImgAdres},
+        {EdTel->text().isEmpty(), ImgTel},
+        {Mem.recordCount() == 0, ImgZdj},
+    };
+    for (const auto& [missing, marker] : checks) {
+        if (missing) {
+            marker->show();
+            return;
+        }
+    }
+    const transmission::Order details = order();
+    transmission::ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
+        transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
+    }});
+    window.exec();
+}
+
+transmission::Order OrderForm::order() const
+{
+    transmission::Order order;
+    order.details = {
+        .firstName = EdImie->text().toStdString(),
+        .surname = EdNazwisko->text().toStdString(),
+        .address = MAdr->toPlainText().toStdString(),
+        .email = EdMail->text().toStdString(),
+        .phone = EdTel->text().toStdString(),
+        .remarks = MUwagi->toPlainText().toStdString(),
+        .shippingPrice = Label13->text().toStdString(),
+        .photosPrice = Label12->text().toStdString(),
+        .totalPrice = Label11->text().toStdString(),
+        .pickup = CBOdbior->currentText().toStdString(),
+        .printSize = CBRozm->itemText(CBRozm->currentIndex()).toStdString(),
+        .paper = CBPapier->itemText(CBPapier->currentIndex()).toStdString(),
+    };
+    order.programDir = ProgramDir;
+    order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password};
+    order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_};
+    return order;
 }
 
 // The old price list stays until a new one has come whole; every failure gives the same message.

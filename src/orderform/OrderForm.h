@@ -10,6 +10,7 @@
 #include "orderform/PriceList.h"
 #include "orderform/SettingsFiles.h"
 #include "net/HttpClient.h"
+#include "transmission/UploadSequence.h"
 
 #include <QWidget>
 
@@ -62,6 +63,7 @@ private:
 
     void FormShow();
     void FormClose();
+    void Button1Click();
     void Button2Click();
     void SpeedButton3Click();
     void SpeedButton1Click();
@@ -78,6 +80,7 @@ private:
     void RecalcPrices();
 
     void storeQuantity(int row, const std::string& text);
+    transmission::Order order() const;
     void appendPhoto(const std::string& path, const std::string& folder);
     std::string customerDataPath() const;
     PriceList priceList() const;

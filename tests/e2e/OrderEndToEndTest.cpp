@@ -1,0 +1,88 @@
+#include "gui/OrderFormFixture.h"
+
+#include "common/Cp1250.h"
+#include "support/LocalLab.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace fotozam::orderform {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+namespace fs = std::filesystem;
+
+// An order sent through the real form and the real progress window to the local laboratory's FTP
+// and mail servers.
+class OrderEndToEndTest : public test::OrderFormFixture {
+protected:
+    void SetUp() override
+    {
+        writeFile(folder.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab\r\nHost=127.0.0.1\r\nPort=" + std::to_string(lab.ftpPort()) + "\r\n");
+        writePriceList("[Data]\nrok=2030\n[Cena]\n10,2x15,2=0,45\n[Odbior]\nPoczta=5\n[SMTP]\nServer=127.0.0.1\nPort="
+                       + std::to_string(lab.smtpPort()) + "\nMail=zamowienia@fotolab.example\nUser=zamowienia@fotolab.example\n");
+        writeFile(folder.file("Ust.ini"), "[Dane]\r\nOdbior=Poczta\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\n");
+    }
+
+    std::string bytes(int seed, std::size_t size)
+    {
+        std::string out(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
+        return out;
+    }
+
+    test::LocalLab lab{{"--only", "ftp", "--only", "smtp"}};
+};
+
+TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
+{
+    open();
+    test::type(control("EdImie"), "Łukasz");
+    test::type(control("EdNazwisko"), "Nowak Żak");
+    test::type(control("MAdr"), "ul. Długa 1\n00-001 Warszawa");
+    test::type(control("EdMail"), "lukasz@example.pl");
+    test::type(control("EdTel"), "600 100 200");
+    test::type(control("MUwagi"), "Proszę szybko");
+
+    const std::string loose = photo("luzem/łąka.jpg");
+    writeFile(loose, bytes(1, 300000));
+    writeFile(photo("Wakacje/a.jpg"), bytes(2, 1000));
+    writeFile(photo("Wakacje/b.jpg"), bytes(3, 70000));
+    addFiles({loose});
+    addFolder(folder.file("Wakacje"));
+    ASSERT_TRUE(control("Button1")->isEnabled());
+
+    // The progress window is modal: the click returns once the order is sent and the window closed.
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
+    const std::string name = "2026_12_09_10_00_00_Lukasz_Nowak_Zak";
+    const fs::path order = fs::path(lab.ftpRoot()) / name;
+    std::string wakacje = folder.file("Wakacje/");
+    std::replace(wakacje.begin(), wakacje.end(), '/', '_');
+    EXPECT_TRUE(readFile((order / "łąka.jpg").string()) == bytes(1, 300000));
+    EXPECT_TRUE(readFile((order / wakacje / "a.jpg").string()) == bytes(2, 1000));
+    EXPECT_TRUE(readFile((order / wakacje / "b.jpg").string()) == bytes(3, 70000));
+    const std::string local = readFile(folder.file("2026_12_09_10_00_00.txt"));
+    EXPECT_EQ(readFile((order / "Opis.Txt").string()), local);
+    EXPECT_NE(cp1250::toUtf8(local).find("Imię: Łukasz\r\nNazwisko: Nowak Żak\r\nAdres: \r\nul. Długa 1\r\n00-001 Warszawa\r\n"),
+              std::string::npos);
+    EXPECT_NE(cp1250::toUtf8(local).find("CenaZ: 1,35\r\nCenaR: 6,35\r\n"), std::string::npos);
+
+    const std::string mail = readFile(lab.mailFolder() + "/0001.eml");
+    EXPECT_NE(mail.find("Subject: " + name + "\r\n"), std::string::npos);
+    EXPECT_NE(mail.find("\r\n\r\n" + local), std::string::npos) << "the body is the description";
+    EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
+
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }), 1)
+        << "the progress window has closed";
+}
+
+} // namespace
+} // namespace fotozam::orderform
