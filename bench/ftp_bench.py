@@ -3,6 +3,8 @@
 into an FTP server that discards what it receives, so that the client sets the pace.
 
   (a) one 1 GiB file      (b) 500 files of 4 MiB in one login, like an order
+  (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (names, description,
+      "Opis.Txt", the e-mail), against curl uploading the same photos in one login
 
 Runs alternate between the clients; the figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
 """
@@ -56,9 +58,13 @@ def main():
     tool = os.path.join(sys.argv[1], "ftp_upload_tool")
     work = tempfile.mkdtemp(prefix="fotozam-ftp-bench-")
     lab = subprocess.Popen(["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"), "--only", "ftp",
-                            "--discard-uploads"], stdout=subprocess.PIPE)
+                            "--only", "smtp", "--discard-uploads"], stdout=subprocess.PIPE)
     try:
-        port = json.loads(lab.stdout.readline())["ports"]["ftp"]
+        ports = json.loads(lab.stdout.readline())["ports"]
+        port = ports["ftp"]
+        sender = os.path.join(sys.argv[1], "order_send_tool")
+        program = os.path.join(work, "program")
+        os.makedirs(program)
         big = os.path.join(work, "big.bin")
         make_file(big, 1024 * MIB)
         os.makedirs(os.path.join(work, "order"))
@@ -74,26 +80,30 @@ def main():
                                    "{" + ",".join(files) + "}" if len(files) > 1 else files[0], url],
             "ftplib": lambda files: ["/usr/bin/python3", "-c", FTPLIB_CLIENT, str(port)] + files,
         }
-        cases = {"1gib": [big], "500x4mib": small}
-        times = {(case, name): [] for case in cases for name in clients}
-        memory = {case: [] for case in cases}
+        cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200]}
+        times = {(case, name): [] for case in cases for name in clients if not (case.startswith("order") and name == "ftplib")}
+        memory = {case: [] for case in cases if not case.startswith("order")}
         limits = []
         idle = run([tool, "upload", "127.0.0.1", str(port)])[1]
         for _ in range(ROUNDS):
             limits.append(float(subprocess.check_output([tool, "limit", big])))
             for case, files in cases.items():
                 for name, command in clients.items():
+                    if case.startswith("order") and name == "ftplib":
+                        continue
+                    if case.startswith("order") and name == "ours":
+                        command = lambda files: [sender, str(port), str(ports["smtp"]), program] + files
                     seconds, rss = run(command(files))
                     times[(case, name)].append(seconds)
-                    if name == "ours":
+                    if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
 
         median = {key: statistics.median(values) for key, values in times.items()}
         limit_rate = 1024 * MIB / statistics.median(limits)
-        print("%-10s %10s %10s %10s" % ("case", "ours s", "curl s", "ftplib s"))
+        print("%-15s %10s %10s %10s" % ("case", "ours s", "curl s", "ftplib s"))
         for case in cases:
-            print("%-10s %10.3f %10.3f %10.3f" % (case, median[(case, "ours")], median[(case, "curl")],
-                                                  median[(case, "ftplib")]))
+            print("%-15s %10.3f %10.3f %10s" % (case, median[(case, "ours")], median[(case, "curl")],
+                                                "%.3f" % median[(case, "ftplib")] if (case, "ftplib") in median else "-"))
         print("loopback limit: %.0f MiB/s" % (limit_rate / MIB))
 
         of_limit = (1024 * MIB / median[("1gib", "ours")]) / limit_rate
@@ -106,6 +116,8 @@ def main():
               % (median[("500x4mib", "ours")] / median[("500x4mib", "curl")]))
         print("ftp-1gib-of-limit: %.2f (goal: >= 0.75)" % of_limit)
         print("ftp-per-file-overhead: %.2f ms (goal: <= 1 ms)" % overhead)
+        print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
+              % (median[("order-200x4mib", "ours")] / median[("order-200x4mib", "curl")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
     finally:
         lab.terminate()
