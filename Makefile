@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             fonts-dejavu-core fonts-liberation2 \
             python3 python3-pyftpdlib python3-aiosmtpd curl
 
-.PHONY: deps build run test bench screenshot clean
+.PHONY: deps build run lab test bench screenshot package clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -27,8 +27,10 @@ build: deps
 	cmake --build --preset default
 
 run: build
-	tools/prepare-program-folder.sh $(PROGRAM_DIR)
-	$(PROGRAM_DIR)/fotozam
+	tools/run-with-lab.sh $(PROGRAM_DIR) $(BUILD_DIR)/lab
+
+lab: build
+	tools/run-with-lab.sh $(PROGRAM_DIR) $(BUILD_DIR)/lab --lab-only
 
 test: build
 	ctest --preset default
@@ -39,9 +41,9 @@ bench: deps
 	bench/run-all.sh $(BUILD_DIR)/release/bench
 
 screenshot: build
-	tools/prepare-program-folder.sh $(PROGRAM_DIR)
-	mkdir -p $(BUILD_DIR)/screenshots
-	$(BUILD_DIR)/tools/order-form-screenshot $(PROGRAM_DIR) $(BUILD_DIR)/screenshots/order-form.png
+	rm -rf $(BUILD_DIR)/screenshot-program && mkdir -p $(BUILD_DIR)/screenshots
+	tools/lab/write-program-files.sh $(BUILD_DIR)/screenshot-program 2121 2525 8080 $(BUILD_DIR)/screenshot-program/web
+	$(BUILD_DIR)/tools/order-form-screenshot $(BUILD_DIR)/screenshot-program $(BUILD_DIR)/screenshots/order-form.png
 	@echo "Written $(BUILD_DIR)/screenshots/order-form.png"
 
 clean:

@@ -244,6 +244,8 @@ void OrderForm::createGrid(QWidget* parent)
     gridModel_ = new PhotoGridModel(Mem, DBGrid1);
     DBGrid1->setModel(gridModel_);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setMinimumSectionSize(1);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 5);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->horizontalHeader()->setHighlightSections(false);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
