@@ -46,5 +46,9 @@ screenshot: build
 	$(BUILD_DIR)/tools/order-form-screenshot $(BUILD_DIR)/screenshot-program $(BUILD_DIR)/screenshots/order-form.png
 	@echo "Written $(BUILD_DIR)/screenshots/order-form.png"
 
+package: build
+	cd $(BUILD_DIR) && cpack
+	@ls $(BUILD_DIR)/*.deb
+
 clean:
 	rm -rf $(BUILD_DIR)
