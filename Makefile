@@ -34,6 +34,9 @@ lab: build
 
 test: build
 	ctest --preset default
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
 
 bench: deps
 	cmake --preset release
