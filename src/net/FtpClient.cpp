@@ -148,6 +148,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     std::string transportError;
     try {
         data = control_->connectToPeerPort(port, settings_.connectTimeout);
+        // A server that accepts the data and never reads it must not stop the program for ever.
+        data->setWriteTimeout(settings_.replyTimeout);
     } catch (const NetError& error) {
         transportError = error.what();
     }

@@ -22,7 +22,8 @@ public:
         int port = 21;
         std::string user;
         std::string password;
-        // Each wait for a reply line; a reply that has not begun by then fails the operation.
+        // Each wait for a reply line, and for the server to take more of a file; past it the
+        // operation fails.
         std::chrono::milliseconds replyTimeout{60000};
         // Zero: the operating system's own limit.
         std::chrono::milliseconds connectTimeout{0};

@@ -10,6 +10,7 @@ namespace fotozam::net {
 namespace {
 
 constexpr std::size_t kMaxLineLength = 16384;
+constexpr int kMaxInterimReplies = 16;
 
 std::string lower(std::string_view text)
 {
@@ -123,8 +124,12 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
     connection_->writeAll(httpRequest(url, cookies));
 
     Reply reply = readHead();
-    while (reply.code == 100)
+    // A server that sends nothing but interim replies is not let go on for ever.
+    for (int interim = 0; reply.code == 100; ++interim) {
+        if (interim == kMaxInterimReplies)
+            throw NetError("Too many interim replies");
         reply = readHead();
+    }
     storeCookies(url.host, reply);
 
     const bool success = reply.code >= 200 && reply.code <= 299 && !header(reply.headers, "location");

@@ -195,6 +195,14 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Milliseconds
     return static_cast<std::size_t>(n);
 }
 
+void TcpConnection::setWriteTimeout(Milliseconds timeout)
+{
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    limit.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
 void TcpConnection::writeAll(std::string_view bytes)
 {
     if (fd_ < 0)
@@ -204,6 +212,8 @@ void TcpConnection::writeAll(std::string_view bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                throw NetError("Timed out sending: the peer takes no data");
             throwSystemError("send");
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));

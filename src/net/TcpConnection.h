@@ -39,7 +39,10 @@ public:
     // NetError on a socket error or when nothing came within the timeout.
     std::size_t readSome(char* buffer, std::size_t size, Milliseconds timeout);
 
+    // Throws NetError when the peer has not taken the data within the write time-out (none unless
+    // set).
     void writeAll(std::string_view bytes);
+    void setWriteTimeout(Milliseconds timeout);
 
     // Sends the rest of an open file, from its current position to its end, a piece at a time (never
     // the whole file in memory). Returns the number of bytes sent.

@@ -231,3 +231,37 @@ TEST_F(FtpClientTest, PolishNamesTravelAsCodePage1250)
 
 } // namespace
 } // namespace fotozam::net
+
+namespace fotozam::net {
+namespace {
+
+TEST(FtpHostileServer, ADataConnectionThatIsNeverReadFailsAfterTheTimeOut)
+{
+    test::ScriptedFtpServer server;
+    test::TempFolder folder;
+    test::writeFile(folder.file("big.jpg"), std::string(64 << 20, 'x'));
+    FtpClient client({.host = "127.0.0.1", .port = server.port(), .user = "u", .password = "p",
+                      .replyTimeout = std::chrono::milliseconds(300)});
+    client.connect();
+    server.stallDataConnection();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.append(folder.file("big.jpg")), Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    client.disconnect();
+}
+
+TEST(FtpHostileServer, GarbageAndHugeRepliesFailTheLogin)
+{
+    const std::string replies[] = {"garbage", "", "2", std::string(1 << 20, '2')};
+    for (const std::string& reply : replies) {
+        test::ScriptedFtpServer server;
+        server.on("USER", reply);
+        FtpClient client({.host = "127.0.0.1", .port = server.port(), .user = "u", .password = "p",
+                          .replyTimeout = std::chrono::milliseconds(300)});
+        EXPECT_THROW(client.connect(), Error) << reply.substr(0, 20);
+        EXPECT_FALSE(client.isConnected());
+    }
+}
+
+} // namespace
+} // namespace fotozam::net

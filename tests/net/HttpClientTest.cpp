@@ -155,6 +155,34 @@ TEST_F(HttpClientTest, LongLinesAndSilenceFail)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+TEST_F(HttpClientTest, HostileRepliesFailWithoutHanging)
+{
+    std::string endless;
+    for (int i = 0; i < 40; ++i)
+        endless += "HTTP/1.1 100 Continue\r\n\r\n";
+    struct Case {
+        std::string reply;
+        bool closeAfter;
+        std::string body, error;
+    };
+    const Case cases[] = {
+        {endless, false, "", "Too many interim replies"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\nabc\r\n", true, "", ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nabc", true, "abc",
+         "Connection closed by peer"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc", true, "abc", ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, "abc", ""},
+    };
+    for (const auto& c : cases) {
+        server.reply(c.reply, c.closeAfter);
+        std::string error;
+        EXPECT_EQ(fetch(&error), c.body) << c.reply.substr(0, 60);
+        EXPECT_EQ(error, c.error) << c.reply.substr(0, 60);
+    }
+    server.reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_EQ(fetch(), "ok") << "the client goes on working";
+}
+
 TEST_F(HttpClientTest, AnErrorFromTheSinkEndsTheRequest)
 {
     server.reply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789");

@@ -40,6 +40,12 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             return;
         }
         session.reply("150 Opening BINARY mode data connection");
+        if (stallData_.exchange(false)) {
+            // Holds the data unread until the client gives up and says what it does next.
+            session.readLine();
+            session.reply("426 Transfer aborted");
+            return;
+        }
         if (closeDuringTransfer_.exchange(false)) {
             data->readBytes(1);
             data->close();

@@ -28,6 +28,8 @@ public:
         std::lock_guard lock(filesMutex_);
         refusedName_ = std::move(name);
     }
+    // During the next upload the server accepts the data connection and never reads from it.
+    void stallDataConnection() { stallData_ = true; }
     // During the next upload the server closes both connections after the first bytes.
     void closeDuringTransfer() { closeDuringTransfer_ = true; }
 
@@ -42,6 +44,7 @@ private:
     std::atomic<bool> passiveWithoutParentheses_{false};
     std::atomic<bool> refuseData_{false};
     std::atomic<bool> closeDuringTransfer_{false};
+    std::atomic<bool> stallData_{false};
     std::map<std::string, std::string> files_;
 };
 
