@@ -114,6 +114,35 @@ std::string unquote(std::string_view value)
     return std::string(value.substr(0, kMaxValueLength));
 }
 
+// Sets one key in the lines of a file, as a write of that key alone would.
+void setValue(std::vector<Line>& lines, const IniEntry& value)
+{
+    const std::string sectionBytes = cp1250::fromUtf8(value.section);
+    const std::string keyBytes = cp1250::fromUtf8(value.key);
+    Line entry{keyBytes + "=" + cp1250::fromUtf8(value.value), std::string(kNewLine)};
+
+    if (const auto range = findSection(lines, cp1250::lowerCase(sectionBytes))) {
+        if (const auto index = findKey(lines, *range, cp1250::lowerCase(keyBytes))) {
+            entry.ending = lines[*index].ending.empty() ? std::string(kNewLine) : lines[*index].ending;
+            lines[*index] = entry;
+        } else {
+            // A new key follows the section's last entry, ahead of the blank lines that separate
+            // it from the next section.
+            std::size_t at = range->end;
+            while (at > range->header + 1 && trim(lines[at - 1].text).empty())
+                --at;
+            if (lines[at - 1].ending.empty())
+                lines[at - 1].ending = kNewLine;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    } else {
+        if (!lines.empty() && lines.back().ending.empty())
+            lines.back().ending = kNewLine;
+        lines.push_back({"[" + sectionBytes + "]", std::string(kNewLine)});
+        lines.push_back(entry);
+    }
+}
+
 } // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -147,6 +176,11 @@ int IniFile::readInteger(std::string_view section, std::string_view key, int def
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
+    writeStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void IniFile::writeStrings(const std::vector<IniEntry>& entries)
+{
     std::vector<Line> lines;
     if (std::filesystem::exists(path_)) {
         const auto bytes = readBytes(path_);
@@ -154,30 +188,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
             throw IniWriteError(path_);
         lines = splitLines(*bytes);
     }
-    const std::string sectionBytes = cp1250::fromUtf8(section);
-    const std::string keyBytes = cp1250::fromUtf8(key);
-    Line entry{keyBytes + "=" + cp1250::fromUtf8(value), std::string(kNewLine)};
-
-    if (const auto range = findSection(lines, cp1250::lowerCase(sectionBytes))) {
-        if (const auto index = findKey(lines, *range, cp1250::lowerCase(keyBytes))) {
-            entry.ending = lines[*index].ending.empty() ? std::string(kNewLine) : lines[*index].ending;
-            lines[*index] = entry;
-        } else {
-            // A new key follows the section's last entry, ahead of the blank lines that separate
-            // it from the next section.
-            std::size_t at = range->end;
-            while (at > range->header + 1 && trim(lines[at - 1].text).empty())
-                --at;
-            if (lines[at - 1].ending.empty())
-                lines[at - 1].ending = kNewLine;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-        }
-    } else {
-        if (!lines.empty() && lines.back().ending.empty())
-            lines.back().ending = kNewLine;
-        lines.push_back({"[" + sectionBytes + "]", std::string(kNewLine)});
-        lines.push_back(entry);
-    }
+    for (const IniEntry& entry : entries)
+        setValue(lines, entry);
 
     std::string bytes;
     for (const auto& line : lines)

@@ -6,8 +6,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fotozam {
+
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 class IniFile {
 public:
@@ -32,6 +39,10 @@ public:
     // replaced atomically, so a crash or a full disk never leaves half of it.
     // Throws IniWriteError naming the full path when the file is read-only or cannot be written.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Writes several keys, in order, as writeString would one after the other, in one replacement
+    // of the file: afterwards it holds all of them or, on a failure, none.
+    void writeStrings(const std::vector<IniEntry>& entries);
 
 private:
     std::string path_;

@@ -63,15 +63,16 @@ CustomerData readCustomerData(const std::string& path)
 
 void writeCustomerData(const std::string& path, const CustomerData& data)
 {
-    IniFile file(path);
-    file.writeString("Dane", "Imie", data.firstName);
-    file.writeString("Dane", "Nazw", data.surname);
-    file.writeString("Dane", "Adr", encodeAddress(data.address));
-    file.writeString("Dane", "Mail", data.email);
-    file.writeString("Dane", "Tel", data.phone);
-    file.writeString("Dane", "Odbior", data.pickup);
-    file.writeString("Zdjecia", "Rozmiar", data.printSize);
-    file.writeString("Zdjecia", "Papier", data.paper);
+    IniFile(path).writeStrings({
+        {"Dane", "Imie", data.firstName},
+        {"Dane", "Nazw", data.surname},
+        {"Dane", "Adr", encodeAddress(data.address)},
+        {"Dane", "Mail", data.email},
+        {"Dane", "Tel", data.phone},
+        {"Dane", "Odbior", data.pickup},
+        {"Zdjecia", "Rozmiar", data.printSize},
+        {"Zdjecia", "Papier", data.paper},
+    });
 }
 
 std::string encodeAddress(std::string_view address)

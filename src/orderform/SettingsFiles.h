@@ -51,8 +51,9 @@ struct CustomerData {
 // Every key with the empty text as default; the address decoded.
 CustomerData readCustomerData(const std::string& path);
 
-// Writes the eight keys in the order above, also empty ones. Throws IniWriteError at the first key
-// that cannot be written; the keys after it are not written.
+// Writes the eight keys in the order above, also empty ones, in one replacement of the file, so
+// that a crash leaves the old customer data or the new, never a mixture. Throws IniWriteError when
+// the file cannot be written; then none is written.
 void writeCustomerData(const std::string& path, const CustomerData& data);
 
 // The address in one line: every line break becomes the six characters "%13%10", and back.

@@ -1,0 +1,68 @@
+#include "common/AtomicFile.h"
+#include "orderform/SettingsFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fotozam {
+namespace {
+
+// Kills a process that rewrites a file for ever, at random moments, and checks after every kill
+// that the file holds one of the two contents the writer alternates, never a mixture or nothing.
+template <typename WriteA, typename WriteB>
+void killWriterAtRandom(const std::string& path, WriteA writeA, WriteB writeB)
+{
+    writeB();
+    const std::string contentB = test::readFile(path);
+    writeA();
+    const std::string contentA = test::readFile(path);
+    ASSERT_NE(contentA, contentB);
+
+    std::mt19937 random(20261209);
+    std::uniform_int_distribution<int> microseconds(0, 15000);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) {
+                writeB();
+                writeA();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(microseconds(random)));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        const std::string content = test::readFile(path);
+        ASSERT_TRUE(content == contentA || content == contentB) << "round " << round << ": " << content.size() << " bytes";
+    }
+}
+
+TEST(CrashSafeFiles, AKilledCloseLeavesTheOldOrTheNewCustomerData)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file("Ust.ini");
+    orderform::CustomerData ola{"Ola", "Nowak", "ul. Długa 1\n00-001 Warszawa", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"};
+    orderform::CustomerData jan{"Jan", "Kowalski", std::string(1500, 'a'), "jan@example.pl", "700", "Osobisty", "8,9x12,7",
+                                "Błyszczący"};
+    killWriterAtRandom(path, [&] { orderform::writeCustomerData(path, ola); },
+                       [&] { orderform::writeCustomerData(path, jan); });
+}
+
+TEST(CrashSafeFiles, AKilledPriceListReplacementLeavesTheOldOrTheNewList)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file(".setcen.txt");
+    const std::string before = "[Cena]\r\n" + std::string(200000, 'x') + "\r\n";
+    const std::string after = "[Cena]\r\n10,2x15,2=0,45\r\n";
+    killWriterAtRandom(path, [&] { (void)replaceFileAtomically(path, before); },
+                       [&] { (void)replaceFileAtomically(path, after); });
+}
+
+} // namespace
+} // namespace fotozam
