@@ -10,7 +10,9 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             fonts-dejavu-core fonts-liberation2 \
             python3 python3-pyftpdlib python3-aiosmtpd curl
 
-.PHONY: deps build run lab test bench screenshot package clean
+.PHONY: deps build run lab test bench fuzz screenshot package clean
+
+FUZZ_SECONDS ?= 60
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -48,6 +50,13 @@ screenshot: build
 	tools/lab/write-program-files.sh $(BUILD_DIR)/screenshot-program 2121 2525 8080 $(BUILD_DIR)/screenshot-program/web
 	$(BUILD_DIR)/tools/order-form-screenshot $(BUILD_DIR)/screenshot-program $(BUILD_DIR)/screenshots/order-form.png
 	@echo "Written $(BUILD_DIR)/screenshots/order-form.png"
+
+# Every fuzz target for FUZZ_SECONDS; fails on any crash, leak or sanitizer report.
+fuzz: PACKAGES += clang-14 libclang-rt-14-dev
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	fuzz/run-all.sh $(BUILD_DIR)/fuzz/fuzz $(FUZZ_SECONDS)
 
 package: build
 	cd $(BUILD_DIR) && cpack

@@ -14,7 +14,17 @@ struct LocalDateTime {
     int millisecond = 0;
 
     friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
-    friend auto operator<=>(const LocalDateTime&, const LocalDateTime&) = default;
+
+    // Earlier in time, field by field from the year down to the millisecond.
+    friend bool operator<(const LocalDateTime& a, const LocalDateTime& b)
+    {
+        const int left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond};
+        const int right[] = {b.year, b.month, b.day, b.hour, b.minute, b.second, b.millisecond};
+        for (int i = 0; i < 7; ++i)
+            if (left[i] != right[i])
+                return left[i] < right[i];
+        return false;
+    }
 };
 
 class Clock {

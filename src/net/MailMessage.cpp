@@ -36,8 +36,8 @@ std::string upper(std::string_view text)
     return out;
 }
 
-// A display name or subject in code page 1250, on one line: a line break inside it would start a
-// new header line.
+// A display name, address or subject in code page 1250, on one line: a line break inside it would
+// start a new header line.
 std::string headerText(std::string_view utf8)
 {
     std::string bytes = cp1250::fromUtf8(utf8);
@@ -75,7 +75,7 @@ std::string quoted(std::string_view text)
 std::string writtenEntry(const MailAddress& entry)
 {
     const std::string name = headerText(entry.name);
-    const std::string address = cp1250::fromUtf8(entry.address);
+    const std::string address = headerText(entry.address);
     if (name.empty())
         return address;
     if (isPrintableAscii(name))
@@ -200,7 +200,7 @@ std::string writtenAddressList(const std::vector<MailAddress>& list)
 std::string senderForm(const MailAddress& sender)
 {
     const std::string name = headerText(sender.name);
-    const std::string address = cp1250::fromUtf8(sender.address);
+    const std::string address = headerText(sender.address);
     if (!name.empty() && !isPrintableAscii(name))
         return writtenEntry(sender);
     bool quotedLocalPart = false;
@@ -261,11 +261,12 @@ std::string foldHeader(std::string_view line)
                     breakAt = i;
                 }
             }
-            if (breakAt == std::string::npos)
+            // Only blanks after the break: they are trimmed, and no empty line may end the header.
+            const auto next = breakAt == std::string::npos ? std::string::npos : rest.find_first_not_of(" \t", breakAt + 1);
+            if (next == std::string::npos)
                 break;
             emit(rest.substr(0, breakAt + 1));
-            const auto next = rest.find_first_not_of(" \t", breakAt + 1);
-            rest = " " + (next == std::string::npos ? std::string() : rest.substr(next));
+            rest = " " + rest.substr(next);
         }
         emit(rest);
     }

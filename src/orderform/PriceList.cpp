@@ -36,7 +36,7 @@ bool PriceList::isOutOfDate(const LocalDateTime& now) const
     const int day = file.readInteger("Data", "dn", 9);
     if (!namesADay(year, month, day))
         throw Error("Invalid argument to date encode");
-    return now > LocalDateTime{year, month, day, 0, 0, 0, 0};
+    return LocalDateTime{year, month, day, 0, 0, 0, 0} < now;
 }
 
 double PriceList::printPrice(std::string_view printSize) const

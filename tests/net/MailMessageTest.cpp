@@ -99,6 +99,9 @@ TEST(MailMessage, FoldsLongHeaderLines)
          "To:\r\n \"" + std::string(40, 'a') + " " + std::string(40, 'b') + "\" <a@b.pl>\r\n"},
         {"From: =?x?Q?a?=\r\n =?x?Q?b?= <a@b.pl>", "From: =?x?Q?a?=\r\n =?x?Q?b?= <a@b.pl>\r\n"},
         {"Subject: a   \r\n b", "Subject: a\r\n b\r\n"},
+        // Found by fuzzing: trailing blanks past the limit once made an empty line, which ends the
+        // header block and spills the rest of the headers into the body.
+        {"Subject: " + std::string(75, 'w') + "      ", "Subject:\r\n " + std::string(75, 'w') + "\r\n"},
     };
     for (const auto& [line, folded] : cases)
         EXPECT_EQ(foldHeader(line), folded) << line;
