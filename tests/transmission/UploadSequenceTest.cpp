@@ -138,6 +138,21 @@ TEST_F(SendOrderTest, FoldersWithOneDirectoryNameShareItUnlessALoosePhotoComesBe
                                     "CDUP", "APPE Opis.Txt", "QUIT"}));
 }
 
+TEST_F(SendOrderTest, ALoosePhotoBetweenTwoSuchFoldersMakesTheDirectoryASecondTime)
+{
+    add("a_b/1.jpg", true);
+    add("luzem.jpg", false);
+    add("a/b/2.jpg", true);
+    ftp.once("MKD", "257 Created");
+    ftp.once("MKD", "257 Created");
+    ftp.once("MKD", "550 Exists");
+    send();
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
+                                    "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg", "CDUP",
+                                    "APPE luzem.jpg", "MKD " + dirOf("a_b"), "QUIT"}));
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas zakładania katalogu na serwerz FTP."});
+}
+
 struct FailureCase {
     const char* what;
     std::function<void(test::ScriptedFtpServer&, test::ScriptedSmtpServer&)> script;
