@@ -2,15 +2,11 @@
 // whatever reaches the body is never more than the server sent. URLs and status lines too.
 
 #include "net/HttpClient.h"
+#include "support/ScriptedServer.h"
 
 #include <cstdint>
 #include <string>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,32 +17,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)fotozam::net::httpStatusCode(reply);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread server([listener, &reply] {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        char request[4096];
-        (void)::recv(connection, request, sizeof request, 0);
-        (void)::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::shutdown(connection, SHUT_RDWR);
-        ::close(connection);
+    fotozam::test::Listener listener;
+    std::thread server([&listener, &reply] {
+        if (auto connection = listener.accept(std::chrono::seconds(2))) {
+            while (const auto line = connection->readLine())
+                if (line->empty())
+                    break;
+            connection->send(reply);
+        }
     });
     fotozam::net::HttpClient client({.connectTimeout = std::chrono::milliseconds(1000),
                                      .readTimeout = std::chrono::milliseconds(200)});
     std::size_t received = 0;
     try {
-        client.get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/.setcen.txt",
+        client.get("http://127.0.0.1:" + std::to_string(listener.port()) + "/.setcen.txt",
                    [&received](std::string_view bytes) { received += bytes.size(); });
     } catch (const fotozam::Error&) {
     }
     server.join();
-    ::close(listener);
     if (received > size)
         __builtin_trap();
     return 0;

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1250.h"
 #include "common/Error.h"
+#include "common/Text.h"
 
 #include <charconv>
 #include <filesystem>
@@ -16,17 +17,7 @@ namespace fotozam {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kNewLine = "\r\n";
-
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 // One line of the file as stored: its text and its line ending ("\r\n", "\n" or none at the end).
 struct Line {
@@ -65,7 +56,7 @@ std::vector<Line> splitLines(std::string_view bytes)
 // The folded name of the section a line opens, if it opens one.
 std::optional<std::string> sectionName(std::string_view line)
 {
-    line = trim(line);
+    line = trimmed(line);
     if (line.empty() || line.front() != '[')
         return std::nullopt;
     const auto close = line.find(']');
@@ -77,7 +68,7 @@ std::optional<std::string> sectionName(std::string_view line)
 bool isKeyLine(std::string_view line, const std::string& foldedKey)
 {
     const auto equals = line.find('=');
-    return equals != std::string_view::npos && cp1250::lowerCase(trim(line.substr(0, equals))) == foldedKey;
+    return equals != std::string_view::npos && cp1250::lowerCase(trimmed(line.substr(0, equals))) == foldedKey;
 }
 
 // Where a section's lines lie: the header's index and one past its last line.
@@ -129,7 +120,7 @@ void setValue(std::vector<Line>& lines, const IniEntry& value)
             // A new key follows the section's last entry, ahead of the blank lines that separate
             // it from the next section.
             std::size_t at = range->end;
-            while (at > range->header + 1 && trim(lines[at - 1].text).empty())
+            while (at > range->header + 1 && trimmed(lines[at - 1].text).empty())
                 --at;
             if (lines[at - 1].ending.empty())
                 lines[at - 1].ending = kNewLine;
@@ -156,11 +147,11 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     const auto range = findSection(lines, cp1250::lowerCase(cp1250::fromUtf8(section)));
     if (!range)
         return std::string(defaultValue);
-    const auto index = findKey(lines, *range, cp1250::lowerCase(cp1250::fromUtf8(trim(key))));
+    const auto index = findKey(lines, *range, cp1250::lowerCase(cp1250::fromUtf8(trimmed(key))));
     if (!index)
         return std::string(defaultValue);
     const std::string_view line = lines[*index].text;
-    return cp1250::toUtf8(unquote(trim(line.substr(line.find('=') + 1))));
+    return cp1250::toUtf8(unquote(trimmed(line.substr(line.find('=') + 1))));
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const

@@ -1,6 +1,7 @@
 #include "net/FtpClient.h"
 
 #include "common/Cp1250.h"
+#include "common/Text.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
 
@@ -21,16 +22,10 @@ bool accepts(std::initializer_list<int> accepted, int code)
     return std::find(accepted.begin(), accepted.end(), code) != accepted.end();
 }
 
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 bool offersSiteZone(const std::vector<std::string>& capabilities)
 {
     for (const std::string& line : capabilities) {
-        const std::string trimmed = upper(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+        const std::string trimmed = asciiUpperCase(line.substr(std::min(line.find_first_not_of(' '), line.size())));
         if (trimmed.rfind("SITE ", 0) != 0)
             continue;
         std::string_view rest = std::string_view(trimmed).substr(5);

@@ -1,6 +1,7 @@
 #include "net/FtpReply.h"
 
 #include "common/Cp1250.h"
+#include "common/Text.h"
 
 #include <charconv>
 
@@ -17,31 +18,15 @@ bool startsWithCode(std::string_view line)
     return line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]);
 }
 
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 int numberOf(std::string_view field)
 {
-    field = trim(field);
+    field = trimmed(field, " ");
     int value = -1;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     return error == std::errc() && end == field.data() + field.size() && !field.empty() ? value : -1;
 }
 
 } // namespace
-
-std::string FtpReply::text() const
-{
-    std::string text = std::to_string(code);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? " " : "\n") + lines[i];
-    return text;
-}
 
 bool FtpReplyAssembler::add(std::string_view line)
 {
@@ -68,7 +53,7 @@ bool FtpReplyAssembler::add(std::string_view line)
 
 PassiveAddress parsePasvReply(std::string_view firstLine)
 {
-    const std::string_view line = trim(firstLine);
+    const std::string_view line = trimmed(firstLine, " ");
     const auto open = line.find('(');
     const auto close = line.find(')', open == std::string_view::npos ? 0 : open);
     std::string_view numbers;
@@ -93,7 +78,7 @@ PassiveAddress parsePasvReply(std::string_view firstLine)
         throw FtpError("Unusable passive reply: " + std::string(firstLine));
     PassiveAddress address;
     for (int i = 0; i < 4; ++i)
-        address.host += (i ? "." : "") + std::string(trim(fields[static_cast<std::size_t>(i)]));
+        address.host += (i ? "." : "") + std::string(trimmed(fields[static_cast<std::size_t>(i)], " "));
     address.port = high * 256 + low;
     return address;
 }

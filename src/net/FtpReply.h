@@ -4,6 +4,7 @@
 // reading the address of a passive-mode reply.
 
 #include "common/Error.h"
+#include "net/ServerReply.h"
 
 #include <string>
 #include <string_view>
@@ -18,15 +19,8 @@ public:
     using Error::Error;
 };
 
-struct FtpReply {
-    int code = 0;
-    // The reply's lines without the leading code and separator; a line that does not begin with
-    // the code gives its text without leading spaces.
-    std::vector<std::string> lines;
-
-    // The code and the lines, as the server wrote them: "550 No such file".
-    std::string text() const;
-};
+// A line that does not begin with the reply's code gives its text without leading spaces.
+using FtpReply = ServerReply;
 
 // Collects one reply line by line. Blank lines ahead of a reply are skipped. The reply ends with a
 // line of three digits and a space, or with a line of at most three characters, all digits.

@@ -1,5 +1,6 @@
 #include "net/HttpClient.h"
 
+#include "common/Text.h"
 #include "net/MailMessage.h"
 #include "net/NetError.h"
 
@@ -11,21 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxLineLength = 16384;
 constexpr int kMaxInterimReplies = 16;
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::optional<std::string> header(const std::multimap<std::string, std::string>& headers, const std::string& name)
 {
@@ -41,7 +27,7 @@ HttpUrl parseHttpUrl(std::string_view text, const std::string& previousPort)
     std::replace(url.begin(), url.end(), '\\', '/');
     HttpUrl parsed;
     const auto schemeEnd = url.find("://");
-    parsed.scheme = schemeEnd == std::string::npos ? "" : lower(url.substr(0, schemeEnd));
+    parsed.scheme = schemeEnd == std::string::npos ? "" : asciiLowerCase(url.substr(0, schemeEnd));
     const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
     const auto targetStart = url.find('/', authorityStart);
     std::string authority = url.substr(authorityStart, targetStart == std::string::npos ? std::string::npos : targetStart - authorityStart);
@@ -140,7 +126,7 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
         readBody(reply, [&dropped](std::string_view bytes) { dropped.append(bytes); });
     }
 
-    const auto says = [&reply](const char* name) { return lower(trim(header(reply.headers, name).value_or(""))) == "close"; };
+    const auto says = [&reply](const char* name) { return asciiLowerCase(trimmed(header(reply.headers, name).value_or(""))) == "close"; };
     if (reply.closedEarly || says("connection") || says("proxy-connection") || connection_->peerClosed())
         connection_.reset();
     if (!success)
@@ -156,8 +142,8 @@ HttpClient::Reply HttpClient::readHead()
         for (std::string line = readLine(); !line.empty(); line = readLine()) {
             const auto colon = line.find(':');
             if (colon != std::string::npos)
-                reply.headers.emplace(lower(trim(std::string_view(line).substr(0, colon))),
-                                      std::string(trim(std::string_view(line).substr(colon + 1))));
+                reply.headers.emplace(asciiLowerCase(trimmed(std::string_view(line).substr(0, colon))),
+                                      std::string(trimmed(std::string_view(line).substr(colon + 1))));
         }
     } catch (const NetError& error) {
         // A server that closes during the headers ends them; the reply goes on with what came.
@@ -187,7 +173,7 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
         return copied;
     };
 
-    if (lower(header(reply.headers, "transfer-encoding").value_or("")).find("chunked") != std::string::npos) {
+    if (asciiLowerCase(header(reply.headers, "transfer-encoding").value_or("")).find("chunked") != std::string::npos) {
         for (;;) {
             const std::string line = readLine();
             const std::string_view sizeText = std::string_view(line).substr(0, line.find(' '));
@@ -207,7 +193,7 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
     const std::optional<std::string> length = header(reply.headers, "content-length");
     long long declared = -1;
     if (length) {
-        const std::string_view text = trim(*length);
+        const std::string_view text = trimmed(*length);
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), declared);
         if (error != std::errc() || end != text.data() + text.size() || declared < 0 || declared > 0x7FFFFFFF)
             declared = -1;
@@ -230,10 +216,10 @@ void HttpClient::storeCookies(const std::string& host, const Reply& reply)
     for (const char* name : {"set-cookie", "set-cookie2"}) {
         const auto [first, last] = reply.headers.equal_range(name);
         for (auto it = first; it != last; ++it) {
-            const std::string_view pair = trim(std::string_view(it->second).substr(0, it->second.find(';')));
+            const std::string_view pair = trimmed(std::string_view(it->second).substr(0, it->second.find(';')));
             const auto equals = pair.find('=');
             if (equals != std::string_view::npos && equals > 0)
-                cookies_[host][std::string(trim(pair.substr(0, equals)))] = std::string(trim(pair.substr(equals + 1)));
+                cookies_[host][std::string(trimmed(pair.substr(0, equals)))] = std::string(trimmed(pair.substr(equals + 1)));
         }
     }
 }

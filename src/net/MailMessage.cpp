@@ -1,6 +1,7 @@
 #include "net/MailMessage.h"
 
 #include "common/Cp1250.h"
+#include "common/Text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,13 +30,6 @@ bool isPrintableAscii(std::string_view bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 32 && c <= 126; });
 }
 
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
-
 // A display name, address or subject in code page 1250, on one line: a line break inside it would
 // start a new header line.
 std::string headerText(std::string_view utf8)
@@ -53,7 +47,7 @@ bool holdsEncodedWord(std::string_view text)
         const auto labelEnd = text.find('?', start + 2);
         if (labelEnd == std::string_view::npos || labelEnd + 2 >= text.size() || text[labelEnd + 2] != '?')
             continue;
-        const std::string label = upper(text.substr(start + 2, labelEnd - start - 2));
+        const std::string label = asciiUpperCase(text.substr(start + 2, labelEnd - start - 2));
         const bool knownLabel = label.rfind("ISO", 0) == 0 || label.rfind("WINDOWS", 0) == 0 || label.rfind("KOI8", 0) == 0;
         if (knownLabel && text.find("?=", labelEnd + 3) != std::string_view::npos)
             return true;
@@ -207,7 +201,7 @@ std::string senderForm(const MailAddress& sender)
     const std::string plain = plainAddress(address, &quotedLocalPart);
     if (name.empty())
         return quotedLocalPart ? "<" + plain + ">" : plain;
-    if (upper(name) == upper(address))
+    if (asciiUpperCase(name) == asciiUpperCase(address))
         return "<" + plain + ">";
     const bool bare = std::all_of(name.begin(), name.end(), [](char c) {
         return isAsciiAlphanumeric(c) || c == ' ' || kAtext.find(c) != std::string_view::npos;

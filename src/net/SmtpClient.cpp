@@ -1,6 +1,7 @@
 #include "net/SmtpClient.h"
 
 #include "common/Cp1250.h"
+#include "common/Text.h"
 #include "net/Base64.h"
 #include "net/NetError.h"
 
@@ -16,12 +17,6 @@ bool accepts(std::initializer_list<int> accepted, int code)
     return std::find(accepted.begin(), accepted.end(), code) != accepted.end();
 }
 
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 SmtpError errorOf(const SmtpReply& reply)
 {
     return SmtpError(reply.code, reply.text());
@@ -35,14 +30,6 @@ void checkAddress(const std::string& address)
 }
 
 } // namespace
-
-std::string SmtpReply::text() const
-{
-    std::string text = std::to_string(code);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? " " : "\n") + lines[i];
-    return text;
-}
 
 bool SmtpReplyAssembler::add(std::string_view line)
 {
@@ -61,7 +48,7 @@ std::vector<std::string> authMechanisms(const std::vector<std::string>& capabili
 {
     std::vector<std::string> mechanisms;
     for (const std::string& line : capabilities) {
-        const std::string text = upper(line);
+        const std::string text = asciiUpperCase(line);
         if (text.size() < 5 || text.rfind("AUTH", 0) != 0 || (text[4] != ' ' && text[4] != '='))
             continue;
         std::string rest = text.substr(4);
@@ -132,7 +119,7 @@ void SmtpClient::send(const MailMessage& message, const Clock& clock)
     authenticate();
     const std::string data = messageData(message, clock.now(), clock.utcOffsetMinutes());
     const bool pipelining = std::any_of(capabilities_.begin(), capabilities_.end(),
-                                        [](const std::string& line) { return upper(line) == "PIPELINING"; });
+                                        [](const std::string& line) { return asciiUpperCase(line) == "PIPELINING"; });
     if (pipelining)
         sendPipelined(sender, recipients, data);
     else

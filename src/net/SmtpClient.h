@@ -8,6 +8,7 @@
 #include "common/Clock.h"
 #include "common/Error.h"
 #include "net/MailMessage.h"
+#include "net/ServerReply.h"
 #include "net/TcpConnection.h"
 
 #include <chrono>
@@ -27,11 +28,8 @@ private:
     int code_;
 };
 
-struct SmtpReply {
-    int code = 0;
-    std::vector<std::string> lines;  // from each line's fifth character on
-    std::string text() const;        // "550 No such user"
-};
+// Its lines are taken from each line's fifth character on.
+using SmtpReply = ServerReply;
 
 // Collects one reply line by line: blank lines ahead are skipped; a line whose fourth character is
 // a space, or that is shorter than four characters, ends it; its first three characters are the code.
