@@ -6,7 +6,7 @@ into an FTP server that discards what it receives, so that the client sets the p
   (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (names, description,
       "Opis.Txt", the e-mail), against curl uploading the same photos in one login
 
-Runs alternate between the clients; the figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
+Runs alternate between the clients, each round starting with another one; the figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
 """
 
 import ftplib
@@ -85,19 +85,22 @@ def main():
         memory = {case: [] for case in cases if not case.startswith("order")}
         limits = []
         idle = run([tool, "upload", "127.0.0.1", str(port)])[1]
-        for _ in range(ROUNDS):
-            limits.append(float(subprocess.check_output([tool, "limit", big])))
+        for round_number in range(ROUNDS):
+            # Each round starts with another client, so that none always runs right after another.
+            names = list(clients)
+            names = names[round_number % len(names):] + names[:round_number % len(names)]
             for case, files in cases.items():
-                for name, command in clients.items():
+                for name in names:
                     if case.startswith("order") and name == "ftplib":
                         continue
+                    command = clients[name]
                     if case.startswith("order") and name == "ours":
                         command = lambda files: [sender, str(port), str(ports["smtp"]), program] + files
                     seconds, rss = run(command(files))
                     times[(case, name)].append(seconds)
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
-
+            limits.append(float(subprocess.check_output([tool, "limit", big])))
         median = {key: statistics.median(values) for key, values in times.items()}
         limit_rate = 1024 * MIB / statistics.median(limits)
         print("%-15s %10s %10s %10s" % ("case", "ours s", "curl s", "ftplib s"))
