@@ -171,11 +171,13 @@ void OrderForm::createControls()
     Button1->setText("Wyślij zamówienie");
 
     // Group box captions sit on the frame line, as in the classic dialog whose positions these are.
-    auto* classicStyle = QStyleFactory::create("Windows");
-    classicStyle->setParent(this);
+    QStyle* classicStyle = QStyleFactory::create("Windows");
+    if (classicStyle)
+        classicStyle->setParent(this);
 
     auto* groupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, 525, 214);
-    groupBox1->setStyle(classicStyle);
+    if (classicStyle)
+        groupBox1->setStyle(classicStyle);
     groupBox1->setTitle("Zdjęcia");
     placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki");
     placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog");
@@ -196,7 +198,8 @@ void OrderForm::createControls()
 
     auto* groupBox2 = place<QGroupBox>(this, "GroupBox2", 272, 56, 249, 121);
     groupBox2->setTitle("Cena");
-    groupBox2->setStyle(classicStyle);
+    if (classicStyle)
+        groupBox2->setStyle(classicStyle);
     auto* button2 = place<QPushButton>(groupBox2, "Button2", 136, 16, 105, 25);
     button2->setText("Aktualizuj cennik");
     placeLabel(groupBox2, "Label14", 8, 48, "Zdjęcia");
