@@ -53,8 +53,6 @@ public:
     // "QUIT" when connected, its reply awaited 10 ms, then closed. Never throws.
     void disconnect() noexcept;
 
-    const std::vector<std::string>& capabilities() const { return capabilities_; }
-
 private:
     // Sends one command line; names go out as code page 1250 bytes. Throws FtpError for an
     // argument holding CR or LF, before anything is sent.

@@ -82,8 +82,6 @@ public:
     // case; a wrong reply or a failure is thrown after that.
     void disconnect();
 
-    const std::vector<std::string>& capabilities() const { return capabilities_; }
-
 private:
     void write(const std::string& lines);
     SmtpReply readReply();

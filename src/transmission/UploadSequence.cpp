@@ -88,8 +88,8 @@ void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& cl
 
         bool inFolderDirectory = false;
         std::string currentFolderDirectory;
-        for (int row = 0; row < photos.recordCount() && !upload.failed(); ++row) {
-            const orderform::PhotoRecord& photo = photos.record(row);
+        for (photos.first(); !photos.eof() && !upload.failed(); photos.next()) {
+            const orderform::PhotoRecord& photo = photos.current();
             const std::string fileName = fileNamePart(photo.Plik);
             if (!photo.Kat.empty()) {
                 const std::string directory = folderDirectoryName(photo.Kat);

@@ -19,12 +19,13 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
     on("PASV", [this](ServerSocket& session, const std::string&) {
         dataListener_ = std::make_unique<Listener>();
         const int port = dataListener_->port();
+        // Closed before the reply goes out, so that the client's connection is refused for sure.
+        if (refuseData_)
+            dataListener_->close();
         std::lock_guard lock(filesMutex_);
         const std::string numbers = passiveHost_ + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
         session.reply(passiveWithoutParentheses_ ? "227 Entering Passive Mode " + numbers
                                                  : "227 Entering Passive Mode (" + numbers + ")");
-        if (refuseData_)
-            dataListener_->close();
     });
     on("APPE", [this](ServerSocket& session, const std::string& name) {
         {
