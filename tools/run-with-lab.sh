@@ -19,13 +19,19 @@ if [ -f "$program/fsrv.ini" ]; then
     fi
 fi
 
-/usr/bin/python3 "$here/lab/lab.py" --folder "$lab" > "$lab/lab.out" &
+/usr/bin/python3 "$here/lab/lab.py" --folder "$lab" > "$lab/lab.out" 2> "$lab/lab.err" &
 lab_pid=$!
 trap 'kill "$lab_pid" 2>/dev/null; wait "$lab_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
     [ -s "$lab/lab.out" ] && break
+    kill -0 "$lab_pid" 2>/dev/null || break
     sleep 0.1
 done
+if [ ! -s "$lab/lab.out" ]; then
+    echo "The local laboratory did not start:" >&2
+    cat "$lab/lab.err" >&2
+    exit 1
+fi
 read -r ftp_port smtp_port web_port < <(head -n 1 "$lab/lab.out" | /usr/bin/python3 -c \
     'import json, sys; p = json.load(sys.stdin)["ports"]; print(p["ftp"], p["smtp"], p["web"])')
 "$here/lab/write-program-files.sh" "$program" "$ftp_port" "$smtp_port" "$web_port" "$lab/web"
