@@ -54,7 +54,9 @@ class MailFolder:
 
     def __init__(self, folder):
         self.folder = folder
-        self.count = 0
+        # Numbering goes on from the messages of earlier runs, which are kept.
+        numbers = [int(name[:4]) for name in os.listdir(folder) if name[:4].isdigit() and name.endswith(".eml")]
+        self.count = max(numbers, default=0)
         self.lock = threading.Lock()
 
     async def handle_DATA(self, server, session, envelope):
