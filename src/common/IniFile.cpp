@@ -37,7 +37,7 @@ std::optional<std::string> readBytes(const std::string& path)
     return std::move(bytes).str();
 }
 
-std::vector<Line> splitLines(std::string_view bytes)
+std::vector<Line> fileLines(std::string_view bytes)
 {
     std::vector<Line> lines;
     while (!bytes.empty()) {
@@ -143,7 +143,7 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     const auto bytes = readBytes(path_);
     if (!bytes)
         return std::string(defaultValue);
-    const auto lines = splitLines(*bytes);
+    const auto lines = fileLines(*bytes);
     const auto range = findSection(lines, cp1250::lowerCase(cp1250::fromUtf8(section)));
     if (!range)
         return std::string(defaultValue);
@@ -177,7 +177,7 @@ void IniFile::writeStrings(const std::vector<IniEntry>& entries)
         const auto bytes = readBytes(path_);
         if (!bytes)
             throw IniWriteError(path_);
-        lines = splitLines(*bytes);
+        lines = fileLines(*bytes);
     }
     for (const IniEntry& entry : entries)
         setValue(lines, entry);

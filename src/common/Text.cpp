@@ -20,6 +20,30 @@ std::string leftCharacters(std::string_view utf8, std::size_t count)
     return std::string(utf8.substr(0, at));
 }
 
+std::vector<std::string_view> splitAt(std::string_view text, std::string_view delimiter)
+{
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(delimiter, start);
+        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return pieces;
+        start = end + delimiter.size();
+    }
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find_first_of("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
 std::string_view trimmed(std::string_view text, std::string_view blanks)
 {
     const auto first = text.find_first_not_of(blanks);

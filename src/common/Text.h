@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fotozam {
 
@@ -12,6 +13,14 @@ std::size_t characterCount(std::string_view utf8);
 
 // The first count characters of the text (all of it when it is shorter).
 std::string leftCharacters(std::string_view utf8, std::size_t count);
+
+// The pieces of the text between the delimiters, all of them, empty ones included ("a,,b" gives
+// "a", "", "b"; "" gives one empty piece).
+std::vector<std::string_view> splitAt(std::string_view text, std::string_view delimiter);
+
+// The lines of the text, ended by CR LF, a lone CR or a lone LF; the piece after the last line end
+// counts as a line too, also when it is empty ("a\n" gives "a", "").
+std::vector<std::string_view> splitLines(std::string_view text);
 
 // The text without the given blanks at either end.
 std::string_view trimmed(std::string_view text, std::string_view blanks = " \t");

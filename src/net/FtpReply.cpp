@@ -62,14 +62,7 @@ PassiveAddress parsePasvReply(std::string_view firstLine)
     else
         numbers = line.substr(line.rfind(' ') == std::string_view::npos ? 0 : line.rfind(' ') + 1);
 
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const auto comma = numbers.find(',', start);
-        fields.push_back(numbers.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
-    }
+    const std::vector<std::string_view> fields = splitAt(numbers, ",");
     if (fields.size() < 6)
         throw FtpError("Unusable passive reply: " + std::string(firstLine));
     const int high = numberOf(fields[4]);

@@ -109,16 +109,9 @@ int dayOfWeek(int year, int month, int day)
 std::vector<std::string> wireLines(const std::vector<std::string>& body)
 {
     std::vector<std::string> lines;
-    for (const std::string& item : body) {
-        std::size_t start = 0;
-        for (;;) {
-            const auto end = item.find_first_of("\r\n", start);
-            lines.push_back(item.substr(start, end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + (item[end] == '\r' && end + 1 < item.size() && item[end + 1] == '\n' ? 2 : 1);
-        }
-    }
+    for (const std::string& item : body)
+        for (const std::string_view line : splitLines(item))
+            lines.emplace_back(line);
     return lines;
 }
 
@@ -226,14 +219,7 @@ std::string formatDateLine(const LocalDateTime& local, int utcOffsetMinutes)
 std::string foldHeader(std::string_view line)
 {
     constexpr std::size_t kLimit = 78;
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0;;) {
-        const auto end = line.find("\r\n ", start);
-        pieces.emplace_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 3;
-    }
+    const std::vector<std::string_view> pieces = splitAt(line, "\r\n ");
 
     std::string out;
     const auto emit = [&out](std::string text) {
@@ -241,7 +227,7 @@ std::string foldHeader(std::string_view line)
         out += text + "\r\n";
     };
     for (std::size_t p = 0; p < pieces.size(); ++p) {
-        std::string rest = p == 0 ? pieces[p] : " " + pieces[p];
+        std::string rest = (p == 0 ? "" : " ") + std::string(pieces[p]);
         while (rest.size() > kLimit) {
             std::size_t breakAt = std::string::npos;
             bool inQuotes = false;

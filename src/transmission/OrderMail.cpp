@@ -1,5 +1,6 @@
 #include "transmission/OrderMail.h"
 
+#include "common/Text.h"
 #include "net/SmtpClient.h"
 
 namespace fotozam::transmission {
@@ -14,14 +15,11 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     mail.replyTo = {{details.email, displayName}};
     mail.recipients = {{mailbox, displayName}};
     mail.subject = orderName;
-    // Lines end at CR LF, a lone CR or a lone LF; the final line break makes no empty last line.
-    for (std::size_t start = 0; start < descriptionText.size();) {
-        const auto end = descriptionText.find_first_of("\r\n", start);
-        mail.body.push_back(descriptionText.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + (descriptionText.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
+    // The description's final line break makes no empty last line.
+    for (const std::string_view line : splitLines(descriptionText))
+        mail.body.emplace_back(line);
+    if (mail.body.back().empty())
+        mail.body.pop_back();
     return mail;
 }
 

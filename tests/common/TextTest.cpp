@@ -14,5 +14,17 @@ TEST(Text, CountsAndCutsWholeCharacters)
     EXPECT_EQ(leftCharacters("a😀b", 2), "a😀");
 }
 
+TEST(Text, SplitsAtDelimitersAndLineEnds)
+{
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(splitAt("127,0,,1", ","), (Pieces{"127", "0", "", "1"}));
+    EXPECT_EQ(splitAt("", ","), (Pieces{""}));
+    EXPECT_EQ(splitAt("a\r\n b", "\r\n "), (Pieces{"a", "b"}));
+    EXPECT_EQ(splitLines("a\r\nb\rc\nd"), (Pieces{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines("a\r\n"), (Pieces{"a", ""}));
+    EXPECT_EQ(splitLines("\n\r\n"), (Pieces{"", "", ""}));
+    EXPECT_EQ(splitLines(""), (Pieces{""}));
+}
+
 } // namespace
 } // namespace fotozam
