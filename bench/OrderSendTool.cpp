@@ -8,6 +8,7 @@
 #include "transmission/UploadSequence.h"
 
 #include "common/Paths.h"
+#include "support/ExampleOrder.h"
 #include "support/RecordingProgress.h"
 
 #include <chrono>
@@ -20,14 +21,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: order_send_tool FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…\n");
         return 2;
     }
-    transmission::Order order;
-    order.details = {.firstName = "Jan", .surname = "Kowalski", .address = "ul. Długa 1", .email = "jan@example.pl",
-                     .phone = "600", .remarks = "", .shippingPrice = "5,00", .photosPrice = "90,00",
-                     .totalPrice = "95,00", .pickup = "Poczta", .printSize = "10,2x15,2", .paper = "Matowy"};
-    order.programDir = EnsureTrailingDelimiter(argv[3]);
-    order.ftp = {.host = "127.0.0.1", .port = std::stoi(argv[1]), .user = "scjsxrr", .password = "wilmrot4kan"};
-    order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
-                  .port = std::stoi(argv[2])};
+    const transmission::Order order = test::exampleOrder(std::stoi(argv[1]), std::stoi(argv[2]), EnsureTrailingDelimiter(argv[3]));
     orderform::PhotoList photos;
     for (int i = 4; i < argc; ++i) {
         photos.append();

@@ -1,5 +1,6 @@
 #include "transmission/UploadSequence.h"
 
+#include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedFtpServer.h"
@@ -55,16 +56,7 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         else
             server.closeOn(c.verb);
 
-        Order order;
-        order.details = {.firstName = "Jan", .surname = "Kowalski", .address = "ul. A 1", .email = "jan@example.pl",
-                         .phone = "600", .remarks = "", .shippingPrice = "0,00", .photosPrice = "0,45",
-                         .totalPrice = "0,45", .pickup = "Osobisty", .printSize = "10,2x15,2", .paper = "Matowy"};
-        order.programDir = folder.path() + "/";
-        order.ftp = {.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
-                     .replyTimeout = std::chrono::milliseconds(300)};
-        order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
-                      .port = smtp.port()};
-        order.mailReplyTimeout = std::chrono::milliseconds(300);
+        const Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/", std::chrono::milliseconds(300));
         test::writeFile(folder.file("a.jpg"), "JPEG");
         orderform::PhotoList photos;
         photos.append();

@@ -1,6 +1,7 @@
 #include "transmission/UploadSequence.h"
 
 #include "common/Cp1250.h"
+#include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedFtpServer.h"
@@ -23,15 +24,7 @@ class SendOrderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        order.details = {.firstName = "Jan", .surname = "Kowalski", .address = "ul. Długa 1", .email = "jan@example.pl",
-                         .phone = "600", .remarks = "", .shippingPrice = "5,00", .photosPrice = "0,90",
-                         .totalPrice = "5,90", .pickup = "Poczta", .printSize = "10,2x15,2", .paper = "Matowy"};
-        order.programDir = folder.path() + "/";
-        order.ftp = {.host = "127.0.0.1", .port = ftp.port(), .user = "scjsxrr", .password = "wilmrot4kan",
-                     .replyTimeout = std::chrono::milliseconds(3000)};
-        order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
-                      .port = smtp.port()};
-        order.mailReplyTimeout = std::chrono::milliseconds(3000);
+        order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/", std::chrono::milliseconds(3000));
     }
 
     // A photo file with the given bytes, added to the list as a loose photo or with its folder.
