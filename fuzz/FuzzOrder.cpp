@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fotozam::orderform::PhotoRecord photo;
     photo.Nazwa = fields[6];
     photo.Ilosc = 3;
-    description.addLoosePhotoLine(photo);
-    description.addFolderPhotoLine(photo, fields[6]);
+    const fotozam::transmission::ServerPlace place{fotozam::transmission::serverForm(fields[6]),
+                                                   fotozam::transmission::serverForm(fields[6])};
+    description.addLoosePhotoLine(photo, place);
+    description.addFolderPhotoLine(photo, place);
     const auto name = fotozam::transmission::makeOrderName(details, clock, formats);
     const auto mail = fotozam::transmission::orderMail(details, "lab@fotolab.example", name.name, description.text());
     const std::string bytes = fotozam::net::messageData(mail, clock.now(), 60);

@@ -27,4 +27,8 @@ std::string lowerCaseText(std::string_view utf8);
 // The length in bytes of the UTF-8 character that starts with this byte (1 for a stray byte).
 std::size_t characterLength(char leadByte);
 
+// The length in bytes of the well-formed UTF-8 character at the start of a non-empty text; 0 when
+// the text starts with a byte of malformed UTF-8.
+std::size_t wellFormedLength(std::string_view utf8);
+
 } // namespace fotozam::cp1250

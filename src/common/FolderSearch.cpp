@@ -49,7 +49,7 @@ bool matchesMask(std::string_view name, std::string_view mask)
     return j == m.size();
 }
 
-std::vector<std::string> findEntries(const std::string& folder, std::string_view mask)
+std::vector<std::string> findFiles(const std::string& folder, std::string_view mask)
 {
     // Sorted as a person reads them: letter case decides only between otherwise equal names.
     std::vector<std::pair<std::string, std::string>> found;
@@ -57,7 +57,8 @@ std::vector<std::string> findEntries(const std::string& folder, std::string_view
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
     for (std::filesystem::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (matchesMask(name, mask))
+        std::error_code unreadable;
+        if (matchesMask(name, mask) && it->is_regular_file(unreadable))
             found.emplace_back(cp1250::lowerCaseText(name), std::move(name));
     }
     std::sort(found.begin(), found.end());

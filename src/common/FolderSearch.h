@@ -12,9 +12,9 @@ namespace fotozam {
 // whole and without regard to letter case.
 bool matchesMask(std::string_view name, std::string_view mask);
 
-// The names of the entries of folder (not of its sub-folders) that match mask, whatever their kind
-// or attributes (hidden files and sub-folders included), in name order. A folder that cannot be
-// read has none.
-std::vector<std::string> findEntries(const std::string& folder, std::string_view mask);
+// The names of the regular files of folder (not of its sub-folders) that match mask, hidden ones and
+// links to regular files included, in name order. Directories, pipes, sockets and devices are no
+// photos: a pipe would make sending wait for ever. A folder that cannot be read has none.
+std::vector<std::string> findFiles(const std::string& folder, std::string_view mask);
 
 } // namespace fotozam

@@ -2,6 +2,8 @@
 
 #include "common/Cp1250.h"
 
+#include <algorithm>
+
 namespace fotozam {
 
 std::size_t characterCount(std::string_view utf8)
@@ -18,6 +20,26 @@ std::string leftCharacters(std::string_view utf8, std::size_t count)
     for (; at < utf8.size() && count > 0; --count)
         at += cp1250::characterLength(utf8[at]);
     return std::string(utf8.substr(0, at));
+}
+
+std::string rightCharacters(std::string_view utf8, std::size_t count)
+{
+    const std::size_t total = characterCount(utf8);
+    if (total <= count)
+        return std::string(utf8);
+    const std::size_t dropped = leftCharacters(utf8, total - count).size();
+    return std::string(utf8.substr(std::min(dropped, utf8.size())));
+}
+
+std::string shortenedName(std::string_view name, std::size_t maxCharacters)
+{
+    if (characterCount(name) <= maxCharacters)
+        return std::string(name);
+    const auto dot = name.rfind('.');
+    const std::size_t extensionLength = dot == std::string_view::npos ? maxCharacters : characterCount(name.substr(dot));
+    if (extensionLength >= maxCharacters)
+        return leftCharacters(name, maxCharacters);
+    return leftCharacters(name.substr(0, dot), maxCharacters - extensionLength) + std::string(name.substr(dot));
 }
 
 std::vector<std::string_view> splitAt(std::string_view text, std::string_view delimiter)

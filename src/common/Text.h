@@ -11,8 +11,13 @@ namespace fotozam {
 
 std::size_t characterCount(std::string_view utf8);
 
-// The first count characters of the text (all of it when it is shorter).
+// The first or the last count characters of the text (all of it when it is shorter).
 std::string leftCharacters(std::string_view utf8, std::size_t count);
+std::string rightCharacters(std::string_view utf8, std::size_t count);
+
+// A file name of at most maxCharacters: a longer one loses the end of its base, so it keeps its
+// extension (from the last "."); only an extension that alone does not fit is cut too.
+std::string shortenedName(std::string_view name, std::size_t maxCharacters);
 
 // The pieces of the text between the delimiters, all of them, empty ones included ("a,,b" gives
 // "a", "", "b"; "" gives one empty piece).

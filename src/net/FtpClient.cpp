@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fotozam::net {
@@ -53,13 +54,20 @@ bool greetsLikeAZoneServer(const FtpReply& greeting)
     return false;
 }
 
-// An open local file, closed on every way out.
+// An open local regular file, closed on every way out. Opened without waiting, so a named pipe in
+// its place fails at once instead of waiting for a writer.
 class LocalFile {
 public:
-    explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         if (fd_ < 0)
             throw NetError(path + ": " + std::strerror(errno));
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd_);
+            throw NetError(path + ": not a regular file");
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     ~LocalFile() { ::close(fd_); }
     LocalFile(const LocalFile&) = delete;

@@ -45,7 +45,7 @@ public:
     void changeToParentDirectory();
 
     // Appends a local file to remoteName on the server (the local file name when empty): the file
-    // is opened first; "PRET APPE name" when offered (any reply); "PASV" (227); "APPE name" and
+    // is opened first, and anything but a regular file fails at once; "PRET APPE name" when offered (any reply); "PASV" (227); "APPE name" and
     // the data connection to the control connection's peer at the port the server named; 110, 125
     // or 150; the file from its first byte; 225, 226 or 250 once the data connection is closed.
     void append(const std::string& localPath, const std::string& remoteName = "");

@@ -501,7 +501,7 @@ void OrderForm::SpeedButton1Click()
 
 void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)
 {
-    for (const std::string& name : findEntries(folder, mask))
+    for (const std::string& name : findFiles(folder, mask))
         appendPhoto(folder + name, folder);
 }
 

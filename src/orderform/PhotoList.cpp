@@ -10,9 +10,7 @@
 namespace fotozam::orderform {
 namespace {
 
-constexpr std::size_t kPlikLength = 255;
 constexpr std::size_t kNazwaLength = 40;
-constexpr std::size_t kKatLength = 200;
 
 std::optional<PhotoField> fieldNamed(std::string_view name)
 {
@@ -178,17 +176,17 @@ PhotoRecord& PhotoList::pending()
 
 void PhotoList::setPlik(std::string_view text)
 {
-    pending().Plik = leftCharacters(text, kPlikLength);
+    pending().Plik = std::string(text);
 }
 
 void PhotoList::setNazwa(std::string_view text)
 {
-    pending().Nazwa = leftCharacters(text, kNazwaLength);
+    pending().Nazwa = shortenedName(text, kNazwaLength);
 }
 
 void PhotoList::setKat(std::string_view text)
 {
-    pending().Kat = leftCharacters(text, kKatLength);
+    pending().Kat = std::string(text);
 }
 
 void PhotoList::setIlosc(std::optional<std::int32_t> quantity)

@@ -15,9 +15,9 @@ namespace fotozam::orderform {
 enum class PhotoField { Plik, Nazwa, Kat, Ilosc };
 
 struct PhotoRecord {
-    std::string Plik;                 // full local path, at most 255 characters
-    std::string Nazwa;                // name on the server, at most 40 characters
-    std::string Kat;                  // source folder ending in a delimiter; empty for a loose photo
+    std::string Plik;                 // full local path, whole however long
+    std::string Nazwa;                // the photo's name, at most 40 characters, extension kept
+    std::string Kat;                  // source folder ending in a delimiter, whole; empty for a loose photo
     std::optional<std::int32_t> Ilosc;  // number of prints; no value reads as 0
     std::optional<double> cena;       // part of the record layout; nothing reads or writes it
 
@@ -88,7 +88,8 @@ public:
     // cursor goes to the following record, or the new last one. Throws Error on an empty list.
     void remove();
 
-    // Setting a field of the pending record; text is cut to the field's length. Throw Error outside
+    // Setting a field of the pending record; a Nazwa over 40 characters is shortened in its base
+    // (shortenedName), paths are kept whole: a cut path names no file. Throw Error outside
     // the edit and insert states; setQuantityText throws as parseQuantity does, changing nothing.
     void setPlik(std::string_view text);
     void setNazwa(std::string_view text);

@@ -67,15 +67,15 @@ OrderDescription::OrderDescription(const OrderDetails& details, const Clock& clo
     items_.push_back(kRule);
 }
 
-void OrderDescription::addFolderPhotoLine(const orderform::PhotoRecord& photo, std::string_view subdirectory)
+void OrderDescription::addFolderPhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place)
 {
-    items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + PadRight(photo.Nazwa, 40) + " Katalog: "
-                     + std::string(subdirectory));
+    items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + PadRight(place.name, 40) + " Katalog: "
+                     + place.directory);
 }
 
-void OrderDescription::addLoosePhotoLine(const orderform::PhotoRecord& photo)
+void OrderDescription::addLoosePhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place)
 {
-    items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + photo.Nazwa);
+    items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + place.name);
 }
 
 std::string OrderDescription::text() const
@@ -98,6 +98,7 @@ OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regiona
     order.stem = date + "_" + time;
     order.name = order.stem + "_" + Transliterate(details.firstName) + "_" + Transliterate(details.surname);
     std::replace(order.name.begin(), order.name.end(), ' ', '_');
+    order.name = serverForm(order.name);
     return order;
 }
 

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/Regional.h"
 #include "orderform/PhotoList.h"
+#include "transmission/ServerNames.h"
 
 #include <string>
 #include <string_view>
@@ -41,8 +42,9 @@ public:
     // the formats as they stand), the customer, the prices, the choices, three rules of hyphens.
     OrderDescription(const OrderDetails& details, const Clock& clock, const Regional& formats);
 
-    void addFolderPhotoLine(const orderform::PhotoRecord& photo, std::string_view subdirectory);
-    void addLoosePhotoLine(const orderform::PhotoRecord& photo);
+    // One line per photo, naming it as it was sent (place, from serverPlaces).
+    void addFolderPhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place);
+    void addLoosePhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place);
 
     // Every item followed by CR LF; a multi-line item keeps its own CR LF breaks. UTF-8.
     std::string text() const;
@@ -53,7 +55,7 @@ private:
 
 struct OrderName {
     std::string stem;  // date "_" time, in the switched formats: "2026_12_09_09_05_07"
-    std::string name;  // stem "_" first name "_" surname, transliterated, spaces as "_"
+    std::string name;  // stem "_" first name "_" surname, transliterated, spaces as "_", in server form
 };
 
 // Switches the process's date and time formats for the rest of the run (date and time separators

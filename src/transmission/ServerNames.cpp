@@ -4,83 +4,131 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace fotozam::transmission {
 namespace {
 
 constexpr std::size_t kNazwaLength = 40;
-constexpr std::string_view kDescriptionName = "opis.txt";
+constexpr std::size_t kDirectoryLength = 200;
+
+// How long a name may be, and how a longer one is shortened: a file name in its base, so it keeps
+// its "_N" and extension; a directory name (no extension) at its front, as the folder's own name
+// is at its end.
+struct NameRule {
+    std::size_t maxCharacters;
+    bool directory;
+};
+constexpr NameRule kNazwaRule{kNazwaLength, false};
+constexpr NameRule kDirectoryRule{kDirectoryLength, true};
+constexpr NameRule kFileNameRule{std::numeric_limits<std::size_t>::max(), false};
+
+// What the server compares: server forms, letter case folded (one character for one).
+std::string serverKey(std::string_view name)
+{
+    return cp1250::lowerCaseText(serverForm(name));
+}
 
 struct NameParts {
     std::string base;
     std::string tail;
 };
 
-NameParts partsOf(std::string_view name)
+NameParts partsOf(std::string_view name, NameRule rule)
 {
+    if (rule.directory)
+        return {std::string(name), ""};
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return {"", std::string(name)};
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
-std::string candidate(const NameParts& parts, int n)
+bool fitsUncut(const NameParts& parts, int n, NameRule rule)
+{
+    return characterCount(parts.base) + characterCount("_" + std::to_string(n) + parts.tail) <= rule.maxCharacters;
+}
+
+std::string candidate(const NameParts& parts, int n, NameRule rule)
 {
     const std::string suffix = "_" + std::to_string(n) + parts.tail;
-    const std::size_t suffixLength = characterCount(suffix);
-    if (characterCount(parts.base) + suffixLength <= kNazwaLength)
+    if (fitsUncut(parts, n, rule))
         return parts.base + suffix;
-    if (suffixLength >= kNazwaLength)
-        return leftCharacters(suffix, kNazwaLength);
-    return leftCharacters(parts.base, kNazwaLength - suffixLength) + suffix;
+    const std::size_t suffixLength = characterCount(suffix);
+    if (suffixLength >= rule.maxCharacters)
+        return leftCharacters(suffix, rule.maxCharacters);
+    const std::size_t kept = rule.maxCharacters - suffixLength;
+    return (rule.directory ? rightCharacters(parts.base, kept) : leftCharacters(parts.base, kept)) + suffix;
 }
 
-bool fitsUncut(const NameParts& parts, int n)
-{
-    return characterCount(parts.base) + characterCount("_" + std::to_string(n) + parts.tail) <= kNazwaLength;
-}
-
-// Every Nazwa of the list with how many records hold it, and for names being made unique the first
-// number worth trying: every candidate below it is taken. Taken names never become free during one
-// check: a renamed photo's old name is still held by its later twin, or is the description's name,
-// which is no candidate of anything.
+// The names one server directory holds, counted by what the server compares, and for names being
+// made unique the first number worth trying: every candidate below it is taken. Taken names never
+// become free while names are made unique: a renamed name is still held by its later twin, or by a
+// name that does not move (the description file), which is no candidate of anything.
 class NameRegister {
 public:
-    explicit NameRegister(const orderform::PhotoList& photos)
+    void hold(std::string_view name) { ++held_[serverKey(name)]; }
+
+    int holders(std::string_view name) const
     {
-        for (int row = 0; row < photos.recordCount(); ++row)
-            ++held_[photos.record(row).Nazwa];
+        const auto found = held_.find(serverKey(name));
+        return found == held_.end() ? 0 : found->second;
     }
 
-    bool taken(const std::string& name) const
+    // A name no holder is the same as on the server, made of name by the "_N" rule.
+    std::string makeUnique(std::string_view name, NameRule rule)
     {
-        const auto found = held_.find(name);
-        return found != held_.end() && found->second > 0;
-    }
-
-    std::string makeUnique(std::string_view name)
-    {
-        const NameParts parts = partsOf(name);
-        const std::string key = parts.base + '\0' + parts.tail;
-        int n = fitsUncut(parts, 1) ? std::max(1, firstFree_[key]) : 1;
-        while (taken(candidate(parts, n)))
+        const NameParts parts = partsOf(name, rule);
+        const std::string key = serverKey(parts.base) + '\0' + serverKey(parts.tail);
+        int n = fitsUncut(parts, 1, rule) ? std::max(1, firstFree_[key]) : 1;
+        while (holders(candidate(parts, n, rule)) > 0)
             ++n;
-        if (fitsUncut(parts, n))
+        if (fitsUncut(parts, n, rule))
             firstFree_[key] = n;
-        return candidate(parts, n);
+        return candidate(parts, n, rule);
     }
 
-    void rename(const std::string& from, const std::string& to)
+    void rename(std::string_view from, std::string_view to)
     {
-        --held_[from];
-        ++held_[to];
+        --held_[serverKey(from)];
+        hold(to);
     }
 
 private:
     std::unordered_map<std::string, int> held_;
     std::unordered_map<std::string, int> firstFree_;
 };
+
+NameRegister registerOf(const orderform::PhotoList& photos)
+{
+    NameRegister names;
+    for (int row = 0; row < photos.recordCount(); ++row)
+        names.hold(photos.record(row).Nazwa);
+    return names;
+}
+
+// Every name another holder of names is the same as on the server gets "_N" at its turn, so of a
+// group of equal names the last keeps its name, unless a name that does not move holds it too.
+void makeDistinct(std::vector<std::string*>& names, NameRegister& holders, NameRule rule)
+{
+    for (std::string* name : names) {
+        if (holders.holders(*name) > 1) {
+            const std::string unique = holders.makeUnique(*name, rule);
+            holders.rename(*name, unique);
+            *name = unique;
+        }
+    }
+}
+
+// C0 and C1 control characters (the code page's five unassigned bytes read as C1 controls).
+bool isControl(std::string_view utf8Character)
+{
+    const auto first = static_cast<unsigned char>(utf8Character[0]);
+    if (utf8Character.size() == 1)
+        return first < 0x20 || first == 0x7F;
+    return utf8Character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(utf8Character[1]) < 0xA0;
+}
 
 std::string replaceEach(std::string text, std::string_view characters, char by)
 {
@@ -114,9 +162,32 @@ std::string Transliterate(std::string_view text)
     return out;
 }
 
+std::string serverForm(std::string_view name)
+{
+    static constexpr std::string_view kRefusedByWindows = "\\/:*?\"<>|";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = cp1250::wellFormedLength(name.substr(at));
+        const std::string_view character = name.substr(at, std::max<std::size_t>(length, 1));
+        const std::string byte = cp1250::fromUtf8(character);
+        const bool inCodePage = length > 0 && (byte != "?" || character == "?");
+        const bool usable = inCodePage && !isControl(cp1250::toUtf8(byte))
+                            && kRefusedByWindows.find(byte[0]) == std::string_view::npos;
+        out += usable ? cp1250::toUtf8(byte) : "_";
+        at += character.size();
+    }
+    return out;
+}
+
+bool sameOnServer(std::string_view a, std::string_view b)
+{
+    return serverKey(a) == serverKey(b);
+}
+
 std::string MakeUniqueName(const orderform::PhotoList& photos, std::string_view name)
 {
-    return NameRegister(photos).makeUnique(name);
+    return registerOf(photos).makeUnique(name, kNazwaRule);
 }
 
 void CheckNames(orderform::PhotoList& photos, Progress& progress)
@@ -128,17 +199,16 @@ void CheckNames(orderform::PhotoList& photos, Progress& progress)
     std::unordered_map<std::string, int> looseAhead;
     for (int row = 0; row < photos.recordCount(); ++row)
         if (photos.record(row).Kat.empty())
-            ++looseAhead[photos.record(row).Nazwa];
+            ++looseAhead[serverKey(photos.record(row).Nazwa)];
 
-    NameRegister names(photos);
+    NameRegister names = registerOf(photos);
     for (int row = 0; row < photos.recordCount(); ++row) {
         const orderform::PhotoRecord& record = photos.record(row);
         if (record.Kat.empty()) {
             const std::string name = record.Nazwa;
-            const bool laterTwin = --looseAhead[name] > 0;
-            const bool description = cp1250::lowerCaseText(name) == kDescriptionName;
-            if (laterTwin || description) {
-                const std::string unique = names.makeUnique(name);
+            const bool laterTwin = --looseAhead[serverKey(name)] > 0;
+            if (laterTwin || sameOnServer(name, kDescriptionFileName)) {
+                const std::string unique = names.makeUnique(name, kNazwaRule);
                 photos.setRecNo(row + 1);
                 photos.edit();
                 photos.setNazwa(unique);
@@ -155,6 +225,52 @@ void CheckNames(orderform::PhotoList& photos, Progress& progress)
 std::string folderDirectoryName(std::string_view kat, PathStyle style)
 {
     return replaceEach(std::string(kat), style == PathStyle::Windows ? "\\:" : "/:", '_');
+}
+
+std::vector<ServerPlace> serverPlaces(const orderform::PhotoList& photos, PathStyle style)
+{
+    std::vector<ServerPlace> places(static_cast<std::size_t>(photos.recordCount()));
+    NameRegister orderDirectory;
+    orderDirectory.hold(kDescriptionFileName);
+
+    // Each source folder once, in the order of its first photo, with the rows of its photos.
+    struct Folder {
+        std::string directory;
+        std::vector<std::size_t> rows;
+    };
+    std::vector<Folder> folders;
+    std::unordered_map<std::string, std::size_t> folderOfKat;
+    for (std::size_t row = 0; row < places.size(); ++row) {
+        const orderform::PhotoRecord& photo = photos.record(static_cast<int>(row));
+        if (photo.Kat.empty()) {
+            places[row].name = serverForm(photo.Nazwa);
+            orderDirectory.hold(places[row].name);
+            continue;
+        }
+        const auto [found, added] = folderOfKat.try_emplace(photo.Kat, folders.size());
+        if (added) {
+            folders.push_back({rightCharacters(serverForm(folderDirectoryName(photo.Kat, style)), kDirectoryLength), {}});
+            orderDirectory.hold(folders.back().directory);
+        }
+        folders[found->second].rows.push_back(row);
+    }
+
+    std::vector<std::string*> directories;
+    for (Folder& folder : folders)
+        directories.push_back(&folder.directory);
+    makeDistinct(directories, orderDirectory, kDirectoryRule);
+
+    for (const Folder& folder : folders) {
+        NameRegister directory;
+        std::vector<std::string*> names;
+        for (const std::size_t row : folder.rows) {
+            places[row] = {folder.directory, serverForm(fileNamePart(photos.record(static_cast<int>(row)).Plik, style))};
+            directory.hold(places[row].name);
+            names.push_back(&places[row].name);
+        }
+        makeDistinct(names, directory, kFileNameRule);
+    }
+    return places;
 }
 
 } // namespace fotozam::transmission

@@ -1,8 +1,8 @@
 #pragma once
 
-// The names an order uses on the FTP server: the customer's names in plain ASCII for the order
-// directory, distinct names for the loose photos (they share one directory), and the sub-directory
-// name of a source folder.
+// The names an order uses on the FTP server. Every upload appends, so two photos under one server
+// name would become one file: names are made distinct in the form the server gets them, compared
+// as a Windows server compares them (without regard to letter case).
 
 #include "common/Paths.h"
 #include "orderform/PhotoList.h"
@@ -10,24 +10,53 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fotozam::transmission {
+
+// The name of the order description file in the order directory.
+inline constexpr std::string_view kDescriptionFileName = "Opis.Txt";
 
 // Replaces the 18 Polish letters by plain ones (ł → l, Ż → Z, …); everything else stays.
 std::string Transliterate(std::string_view text);
 
+// The form in which a name goes to the server: every character code page 1250 lacks, every control
+// character and every character a Windows file system refuses in a name (\ / : * ? " < > |)
+// becomes "_". One character stands for one, so the length stays.
+std::string serverForm(std::string_view name);
+
+// Whether a server holds the two names as one file: equal server forms, letter case aside.
+bool sameOnServer(std::string_view a, std::string_view b);
+
 // The first of base_1.ext, base_2.ext, … (for a name without a dot: _1name, _2name, …) that no
-// record of the list holds in Nazwa. A candidate over 40 characters is shortened in its base, so it
-// keeps its "_N" and extension and is stored as tested.
+// record of the list holds in Nazwa, as the server compares names. A candidate over 40 characters
+// is shortened in its base, so it keeps its "_N" and extension and is stored as tested.
 std::string MakeUniqueName(const orderform::PhotoList& photos, std::string_view name);
 
-// Gives the loose photos distinct names: of loose photos with equal names, every one but the last
-// in list order gets the name MakeUniqueName makes at its turn, and so does any loose photo named
-// like the order description file ("Opis.Txt", in any letter case). Folder photos keep their names.
-// Shows "Sprawdzanie poprawności nazw" and steps the bar once per record. Takes linear time.
+// Gives the loose photos (they share the order directory with the description file) names that
+// are distinct on the server: of loose photos that are the same on the server, every one but the
+// last in list order gets the name MakeUniqueName makes at its turn, and so does any loose photo
+// that is the same as "Opis.Txt". Folder photos keep their Nazwa. Shows "Sprawdzanie poprawności
+// nazw" and steps the bar once per record. Takes linear time.
 void CheckNames(orderform::PhotoList& photos, Progress& progress);
 
-// The server directory of a source folder: every path delimiter and ":" of Kat becomes "_".
+// The server directory of a source folder, before it is made distinct: every path delimiter and
+// ":" of Kat becomes "_".
 std::string folderDirectoryName(std::string_view kat, PathStyle style = kHostPathStyle);
+
+// Where one photo goes: a folder directory of the order (empty: the order directory itself) and
+// the name, both in server form.
+struct ServerPlace {
+    std::string directory;
+    std::string name;
+};
+
+// The place of every record, by row, once CheckNames has run. Loose photos go under their Nazwa.
+// Each source folder gets a directory of its own, named by folderDirectoryName and kept to its
+// last 200 characters (the folder's own name is at the end); its photos go under their local file
+// names. Directories that are the same on the server as each other, as a loose photo or as the
+// description file, and photos of one directory that are the same on the server, get "_N" as
+// CheckNames gives it; everything else keeps its name.
+std::vector<ServerPlace> serverPlaces(const orderform::PhotoList& photos, PathStyle style = kHostPathStyle);
 
 } // namespace fotozam::transmission

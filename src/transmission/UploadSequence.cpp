@@ -7,6 +7,8 @@
 #include "transmission/OrderMail.h"
 #include "transmission/ServerNames.h"
 
+#include <set>
+
 namespace fotozam::transmission {
 namespace {
 
@@ -86,27 +88,32 @@ void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& cl
             ftp.changeDirectory(name.name);
         });
 
+        const std::vector<ServerPlace> places = serverPlaces(photos);
+        std::set<std::string> madeDirectories;
         bool inFolderDirectory = false;
         std::string currentFolderDirectory;
         for (photos.first(); !photos.eof() && !upload.failed(); photos.next()) {
             const orderform::PhotoRecord& photo = photos.current();
+            const ServerPlace& place = places[static_cast<std::size_t>(photos.recNo() - 1)];
             const std::string fileName = fileNamePart(photo.Plik);
             if (!photo.Kat.empty()) {
-                const std::string directory = folderDirectoryName(photo.Kat);
-                if (directory != currentFolderDirectory) {
-                    currentFolderDirectory = directory;
+                if (place.directory != currentFolderDirectory) {
+                    currentFolderDirectory = place.directory;
                     if (inFolderDirectory)
                         upload.leaveSubdirectory(kSubdirectoryChangeFailed);
+                    // A folder whose photos come in two runs goes on in the directory made for it.
+                    if (madeDirectories.insert(place.directory).second) {
+                        progress.status(kChangingDirectory);
+                        upload.step(kSubdirectoryMakeFailed, [&] { ftp.makeDirectory(place.directory); });
+                    }
                     progress.status(kChangingDirectory);
-                    upload.step(kSubdirectoryMakeFailed, [&] { ftp.makeDirectory(directory); });
-                    progress.status(kChangingDirectory);
-                    upload.step(kSubdirectoryChangeFailed, [&] { ftp.changeDirectory(directory); });
+                    upload.step(kSubdirectoryChangeFailed, [&] { ftp.changeDirectory(place.directory); });
                 }
                 if (upload.failed())
                     continue;
                 progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik); });
-                description.addFolderPhotoLine(photo, directory);
+                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, place.name); });
+                description.addFolderPhotoLine(photo, place);
                 inFolderDirectory = true;
             } else {
                 if (inFolderDirectory)
@@ -114,8 +121,8 @@ void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& cl
                 if (upload.failed())
                     continue;
                 progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, photo.Nazwa); });
-                description.addLoosePhotoLine(photo);
+                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, place.name); });
+                description.addLoosePhotoLine(photo, place);
                 inFolderDirectory = false;
                 currentFolderDirectory.clear();
             }
@@ -128,7 +135,7 @@ void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& cl
                 upload.leaveSubdirectory(kBackToOrderDirectoryFailed);
         }
         progress.status("Zapisuję informację o zamówieniu");
-        upload.step(kUploadFailed, [&] { ftp.append(localCopy, "Opis.Txt"); });
+        upload.step(kUploadFailed, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
         if (!upload.failed())
             sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
                           clock, progress, order.mailReplyTimeout);

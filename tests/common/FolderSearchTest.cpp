@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace fotozam {
@@ -26,9 +28,14 @@ TEST(FolderSearch, MatchesMasksWholeAndWithoutLetterCase)
         EXPECT_EQ(matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }
 
-TEST(FolderSearch, FindsEveryMatchingEntryOfOneFolderInNameOrder)
+// Regression: a sub-directory "dir.jpg" left an empty file on the server and stopped the order, and
+// a named pipe "pipe.jpg" made sending wait for ever.
+TEST(FolderSearch, FindsTheMatchingFilesOfOneFolderInNameOrder)
 {
     test::TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder.file("b.jpg"), folder.file("link.jpg"));
+    std::filesystem::create_symlink(folder.file("brak.jpg"), folder.file("zepsuty.jpg"));
     for (const char* name : {"b.jpg", "A.JPG", "c.jpeg", ".ukryte.jpg", "zdjecia.jpg/", "inne/d.jpg", "e.png"}) {
         const std::string path = folder.file(name);
         if (path.back() == '/')
@@ -38,9 +45,8 @@ TEST(FolderSearch, FindsEveryMatchingEntryOfOneFolderInNameOrder)
             test::writeFile(path, "x");
         }
     }
-    EXPECT_EQ(findEntries(folder.path() + "/", "*.jpg"),
-              (std::vector<std::string>{".ukryte.jpg", "A.JPG", "b.jpg", "zdjecia.jpg"}));
-    EXPECT_TRUE(findEntries(folder.file("brak"), "*.jpg").empty());
+    EXPECT_EQ(findFiles(folder.path() + "/", "*.jpg"), (std::vector<std::string>{".ukryte.jpg", "A.JPG", "b.jpg", "link.jpg"}));
+    EXPECT_TRUE(findFiles(folder.file("brak"), "*.jpg").empty());
 }
 
 } // namespace

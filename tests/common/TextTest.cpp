@@ -12,6 +12,26 @@ TEST(Text, CountsAndCutsWholeCharacters)
     EXPECT_EQ(leftCharacters("Żółć gęślą", 3), "Żół");
     EXPECT_EQ(leftCharacters("abc", 10), "abc");
     EXPECT_EQ(leftCharacters("a😀b", 2), "a😀");
+    EXPECT_EQ(rightCharacters("Żółć gęślą", 3), "ślą");
+    EXPECT_EQ(rightCharacters("abc", 10), "abc");
+}
+
+TEST(Text, ShortenedNamesKeepTheirExtension)
+{
+    const struct {
+        std::string_view name;
+        std::size_t max;
+        std::string_view shortened;
+    } cases[] = {
+        {"krótka.jpg", 40, "krótka.jpg"},
+        {"Bardzo długa nazwa zdjęcia z wakacji w Zakopanem 2026.jpg", 40, "Bardzo długa nazwa zdjęcia z wakacji.jpg"},
+        {"a.b.tiff", 6, "a.tiff"},
+        {"bezrozszerzenia", 5, "bezro"},
+        {"x.rozszerzenie", 5, "x.roz"},
+        {"日本語の写真.jpeg", 7, "日本.jpeg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortenedName(c.name, c.max), c.shortened) << c.name;
 }
 
 TEST(Text, SplitsAtDelimitersAndLineEnds)

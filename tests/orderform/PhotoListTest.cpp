@@ -53,17 +53,21 @@ TEST(PhotoList, ACancelledInsertLeavesNothingAndTheCursorWhereItWas)
     EXPECT_EQ(list.recNo(), 2);
 }
 
-TEST(PhotoList, TextFieldsAreCutToTheirLengthsInCharacters)
+// Regression: a cut path named no file (a long path could not be sent) and let one photo or folder
+// in twice; a name cut to 40 characters lost its extension.
+TEST(PhotoList, PathsStayWholeAndALongNameKeepsItsExtension)
 {
     PhotoList list;
     list.append();
-    list.setPlik(std::string(300, 'p'));
+    const std::string longFolder = "/" + std::string(250, 'k') + "/";
+    list.setPlik(longFolder + std::string(300, 'p') + ".jpg");
     list.setNazwa("bardzo_długa_nazwa_zdjęcia_z_wakacji_nad_morzem.jpg");
-    list.setKat(std::string(250, 'k'));
+    list.setKat(longFolder);
     list.post();
-    EXPECT_EQ(list.current().Plik.size(), 255u);
-    EXPECT_EQ(list.current().Nazwa, "bardzo_długa_nazwa_zdjęcia_z_wakacji_nad");
-    EXPECT_EQ(list.current().Kat.size(), 200u);
+    EXPECT_EQ(list.current().Plik, longFolder + std::string(300, 'p') + ".jpg");
+    EXPECT_EQ(list.current().Nazwa, "bardzo_długa_nazwa_zdjęcia_z_wakacji.jpg");
+    EXPECT_EQ(list.current().Kat, longFolder);
+    EXPECT_TRUE(list.locate("Kat", longFolder)) << "a folder added again is found";
     EXPECT_EQ(list.current().text(PhotoField::Ilosc), "") << "no value reads as the empty text";
     EXPECT_EQ(list.quantitySum(), 0) << "and counts 0";
 }

@@ -39,9 +39,9 @@ TEST(OrderDescription, HoldsTheHeaderAndOneLinePerPhoto)
     test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
     Regional formats = Regional::polish();
     OrderDescription description(details(), clock, formats);
-    description.addLoosePhotoLine(photo("a.jpg", 3));
-    description.addFolderPhotoLine(photo("łąka.jpg", 12345), "_home_ala_Foto_");
-    description.addLoosePhotoLine(photo("pusty.jpg", std::nullopt));
+    description.addLoosePhotoLine(photo("a.jpg", 3), {"", "a.jpg"});
+    description.addFolderPhotoLine(photo("łąka.jpg", 12345), {"_home_ala_Foto_", "łąka.jpg"});
+    description.addLoosePhotoLine(photo("pusty.jpg", std::nullopt), {"", "pusty.jpg"});
     EXPECT_EQ(description.text(),
               "Data: 09.12.2026\r\n"
               "Godz: 09:05:07\r\n"
@@ -92,6 +92,17 @@ TEST(OrderDescription, TheOrderNameAndTheFormatsOfARun)
 
     OrderDescription second(d, clock, formats);
     EXPECT_TRUE(second.text().starts_with("Data: 2026_12_09\r\nGodz: 09_05_07\r\n")) << "later ones in the switched formats";
+}
+
+// Regression: "Nowak/Kowalska" named a directory the server could not make, on every send.
+TEST(OrderDescription, TheOrderNameIsInServerForm)
+{
+    test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+    Regional formats = Regional::polish();
+    OrderDetails d = details();
+    d.firstName = "Ørjan";
+    d.surname = "Nowak/Kowalska: \"Ж\"";
+    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07__rjan_Nowak_Kowalska_____");
 }
 
 TEST(OrderDescription, PaddingNeverCuts)

@@ -1,5 +1,6 @@
 #include "transmission/ServerNames.h"
 
+#include "common/Text.h"
 #include "support/RecordingProgress.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,12 @@ TEST(ServerNames, CheckNamesGivesLoosePhotosDistinctNames)
         {"a candidate is taken", {{"x.jpg"}, {"x.jpg"}, {"x_1.jpg"}}, {"x_2.jpg", "x.jpg", "x_1.jpg"}},
         {"folder photos count as taken", {{"x_1.jpg", f}, {"x.jpg"}, {"x.jpg"}}, {"x_1.jpg", "x_2.jpg", "x.jpg"}},
         {"folder photos are never renamed", {{"x.jpg", f}, {"x.jpg", f}, {"x.jpg"}}, {"x.jpg", "x.jpg", "x.jpg"}},
-        {"letter case counts", {{"X.JPG"}, {"x.jpg"}}, {"X.JPG", "x.jpg"}},
+        // Regressions: each pair went up under one server name and became one file.
+        {"letter case does not count", {{"X.JPG"}, {"x.jpg"}}, {"X_1.JPG", "x.jpg"}},
+        {"Polish letter case does not count", {{"ŻABA.jpg"}, {"żaba.jpg"}}, {"ŻABA_1.jpg", "żaba.jpg"}},
+        {"letters the code page lacks", {{"日本.jpg"}, {"中国.jpg"}}, {"日本_1.jpg", "中国.jpg"}},
+        {"Nordic letters", {{"blåbær.jpg"}, {"bl_b_r.jpg"}}, {"blåbær_1.jpg", "bl_b_r.jpg"}},
+        {"a taken candidate on the server", {{"Я.jpg"}, {"Ж.jpg"}, {"__1.JPG"}}, {"Я_2.jpg", "Ж.jpg", "__1.JPG"}},
         {"no dot", {{"scan"}, {"scan"}}, {"_1scan", "scan"}},
         {"several dots", {{"a.b.jpg"}, {"a.b.jpg"}}, {"a.b_1.jpg", "a.b.jpg"}},
         {"a final dot", {{"x."}, {"x."}}, {"x_1.", "x."}},
@@ -69,6 +75,8 @@ TEST(ServerNames, CheckNamesGivesLoosePhotosDistinctNames)
         {"a renamed twin frees its old name",
          {{"x_1.jpg"}, {"x_1.jpg"}, {"x.jpg"}, {"x.jpg"}}, {"x_1_1.jpg", "x_1.jpg", "x_2.jpg", "x.jpg"}},
         {"the description's name is taken", {{"opis.TXT"}, {"a.jpg"}}, {"opis_1.TXT", "a.jpg"}},
+        {"the description's name in any case", {{"OPIS.TXT"}, {"opis.txt"}, {"ópis.txt"}},
+         {"OPIS_1.TXT", "opis_2.txt", "ópis.txt"}},
         {"the description's name in a folder stays", {{"Opis.Txt", f}}, {"Opis.Txt"}},
         {"long names keep their extension and length",
          {{long38}, {long38}}, {"zdjecie_z_wakacji_nad_morzem_w_so_1.jpeg", long38}},
@@ -96,6 +104,74 @@ TEST(ServerNames, MakeUniqueNameLooksAtTheWholeList)
     const PhotoList list = listOf({{"a.jpg"}, {"a_1.jpg", "/f/"}, {"a_3.jpg"}});
     EXPECT_EQ(MakeUniqueName(list, "a.jpg"), "a_2.jpg");
     EXPECT_EQ(MakeUniqueName(list, "b.jpg"), "b_1.jpg");
+}
+
+TEST(ServerNames, ServerFormReplacesWhatAWindowsServerCannotHold)
+{
+    const struct {
+        std::string_view name;
+        std::string_view server;
+    } cases[] = {
+        {"zażółć gęślą jaźń.jpg", "zażółć gęślą jaźń.jpg"},
+        {"Müller čřž ü é ß.jpg", "Müller čřž ü é ß.jpg"},
+        {"日本 Москва blåbær.jpg", "__ ______ bl_b_r.jpg"},
+        {"a\\b/c:d*e?f\"g<h>i|j.jpg", "a_b_c_d_e_f_g_h_i_j.jpg"},
+        {"tab\tnew\nline\x7F\xC2\x81.jpg", "tab_new_line__.jpg"},
+        {"emoji😀.jpg", "emoji_.jpg"},
+        {"bad\xFF\xC3.jpg", "bad__.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serverForm(c.name), c.server) << c.name;
+    EXPECT_TRUE(sameOnServer("IMG_0001.JPG", "img_0001.jpg"));
+    EXPECT_TRUE(sameOnServer("ŁĄKA.JPG", "łąka.jpg"));
+    EXPECT_TRUE(sameOnServer("日本.jpg", "中国.JPG"));
+    EXPECT_FALSE(sameOnServer("a.jpg", "á.jpg"));
+}
+
+TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
+{
+    using Places = std::vector<std::pair<std::string, std::string>>;
+    const auto placesOf = [](const std::vector<std::pair<std::string, std::string>>& plikAndKat) {
+        PhotoList list;
+        for (const auto& [plik, kat] : plikAndKat) {
+            list.append();
+            list.setPlik(plik);
+            list.setKat(kat);
+            list.setNazwa(fileNamePart(plik));
+            list.post();
+        }
+        test::RecordingProgress progress;
+        CheckNames(list, progress);
+        Places out;
+        for (const ServerPlace& place : serverPlaces(list, PathStyle::Posix))
+            out.emplace_back(place.directory, place.name);
+        return out;
+    };
+    const std::string deep = "/" + std::string(150, 'd') + "/" + std::string(100, 'e') + "/";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> photos;
+        Places places;
+    } cases[] = {
+        {"loose photos in server form", {{"/f/日本.jpg", ""}, {"/g/a:b.jpg", ""}}, {{"", "__.jpg"}, {"", "a_b.jpg"}}},
+        {"folder photos under their whole local name",
+         {{"/f/" + std::string(50, 'n') + ".jpg", "/f/"}}, {{"_f_", std::string(50, 'n') + ".jpg"}}},
+        {"a case pair in one folder", {{"/f/IMG_0001.JPG", "/f/"}, {"/f/img_0001.jpg", "/f/"}},
+         {{"_f_", "IMG_0001_1.JPG"}, {"_f_", "img_0001.jpg"}}},
+        {"equal names in two folders stay", {{"/f/a.jpg", "/f/"}, {"/g/a.jpg", "/g/"}}, {{"_f_", "a.jpg"}, {"_g_", "a.jpg"}}},
+        {"folders equal under the folder rule",
+         {{"/a_b/1.jpg", "/a_b/"}, {"/a/b/2.jpg", "/a/b/"}}, {{"_a_b__1", "1.jpg"}, {"_a_b_", "2.jpg"}}},
+        {"folders equal in server form or letter case",
+         {{"/Я/1.jpg", "/Я/"}, {"/Ж/2.jpg", "/Ж/"}, {"/X/3.jpg", "/X/"}, {"/x/4.jpg", "/x/"}},
+         {{"____1", "1.jpg"}, {"___", "2.jpg"}, {"_X__1", "3.jpg"}, {"_x_", "4.jpg"}}},
+        {"a folder named like a loose photo", {{"/_f_", ""}, {"/f/1.jpg", "/f/"}}, {{"", "_f_"}, {"_f__1", "1.jpg"}}},
+        {"a long folder keeps its end", {{deep + "1.jpg", deep}}, {{rightCharacters(folderDirectoryName(deep), 200), "1.jpg"}}},
+        {"long folders equal in their last 200 characters",
+         {{"/x" + deep + "1.jpg", "/x" + deep}, {"/y" + deep + "2.jpg", "/y" + deep}},
+         {{rightCharacters(folderDirectoryName(deep), 198) + "_1", "1.jpg"}, {rightCharacters(folderDirectoryName(deep), 200), "2.jpg"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placesOf(c.photos), c.places) << c.what;
 }
 
 TEST(ServerNames, FolderDirectoryNames)

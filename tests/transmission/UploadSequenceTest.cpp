@@ -121,29 +121,39 @@ TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
               std::string::npos);
 }
 
-TEST_F(SendOrderTest, FoldersWithOneDirectoryNameShareItUnlessALoosePhotoComesBetween)
-{
-    add("a_b/1.jpg", true);
-    add("a/b/2.jpg", true);
-    send();
-    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
-                                    "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg", "APPE 2.jpg",
-                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
-}
-
-TEST_F(SendOrderTest, ALoosePhotoBetweenTwoSuchFoldersMakesTheDirectoryASecondTime)
+// Regression: folders equal under the folder rule shared one directory, and a loose photo between
+// them made the order fail on the second make-directory.
+TEST_F(SendOrderTest, FoldersWithOneDirectoryNameGetDirectoriesOfTheirOwn)
 {
     add("a_b/1.jpg", true);
     add("luzem.jpg", false);
-    add("a/b/2.jpg", true);
-    ftp.once("MKD", "257 Created");
-    ftp.once("MKD", "257 Created");
-    ftp.once("MKD", "550 Exists");
+    add("a/b/1.jpg", true);
     send();
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
-                                    "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg", "CDUP",
-                                    "APPE luzem.jpg", "MKD " + dirOf("a_b"), "QUIT"}));
-    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas zakładania katalogu na serwerz FTP."});
+                                    "MKD " + dirOf("a_b") + "_1", "CWD " + dirOf("a_b") + "_1", "APPE 1.jpg", "CDUP",
+                                    "APPE luzem.jpg", "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg",
+                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
+    EXPECT_TRUE(progress.failures().empty());
+}
+
+// Regression: every upload appends, so photos the server takes for one name became one file.
+TEST_F(SendOrderTest, PhotosTheServerWouldJoinGoUpUnderDistinctNames)
+{
+    add("F/IMG_0001.JPG", true);
+    add("F/img_0001.jpg", true);
+    add("日本.jpg", false);
+    add("inne/中国.jpg", false);
+    add("inne/X.JPG", false);
+    add("x.jpg", false);
+    send();
+    const Lines commands = ftpCommands();
+    for (const char* sent : {"APPE IMG_0001_1.JPG", "APPE img_0001.jpg", "APPE ___1.jpg", "APPE __.jpg", "APPE X_1.JPG",
+                             "APPE x.jpg"})
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), sent), 1) << sent;
+    const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
+    EXPECT_NE(local.find("Sztuk:    1 Plik: IMG_0001_1.JPG" + std::string(26, ' ') + " Katalog: " + dirOf("F")),
+              std::string::npos) << "the description names each photo as it was sent";
+    EXPECT_NE(local.find("Plik: ___1.jpg\r\n"), std::string::npos);
 }
 
 struct FailureCase {
@@ -229,18 +239,46 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
     }
 }
 
-TEST_F(SendOrderTest, APhotoDeletedAfterItWasAddedStopsTheOrder)
+// Regression for the pipe: opening it waited for a writer, and sending never ended.
+TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrder)
 {
-    add("a.jpg", false);
-    add("b.jpg", false);
-    add("c.jpg", false);
-    std::filesystem::remove(folder.file("photos/b.jpg"));
-    send();
-    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a.jpg", "QUIT"}));
-    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
-    EXPECT_FALSE(std::filesystem::exists(folder.file("2026_12_09_09_05_07.txt")));
-    EXPECT_TRUE(smtp.messages().empty());
-    EXPECT_EQ(ftp.files().size(), 1u);
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"a named pipe", [](const std::string& path) { std::filesystem::remove(path); ::mkfifo(path.c_str(), 0600); }},
+        {"a directory", [](const std::string& path) { std::filesystem::remove(path); std::filesystem::create_directory(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        test::TempFolder here;
+        test::ScriptedFtpServer f;
+        test::ScriptedSmtpServer m;
+        Order o = order;
+        o.programDir = here.path() + "/";
+        o.ftp.port = f.port();
+        o.mail.port = m.port();
+        orderform::PhotoList list;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            test::writeFile(here.file(name), "JPEG");
+            list.append();
+            list.setPlik(here.file(name));
+            list.setNazwa(name);
+            list.setIlosc(1);
+            list.post();
+        }
+        change(here.file("b.jpg"));
+        test::RecordingProgress shown;
+        Regional run = Regional::polish();
+        SendOrder(o, list, clock, run, shown);
+        f.waitUntilIdle();
+        Lines commands = f.transcript();
+        commands.erase(commands.begin(), commands.begin() + 5);
+        std::erase(commands, "PASV");
+        EXPECT_EQ(commands, (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a.jpg", "QUIT"}));
+        EXPECT_EQ(shown.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+        EXPECT_FALSE(std::filesystem::exists(here.file("2026_12_09_09_05_07.txt")));
+        EXPECT_TRUE(m.messages().empty());
+        EXPECT_EQ(f.files().size(), 1u);
+    }
 }
 
 TEST_F(SendOrderTest, ALocalCopyThatCannotBeWrittenLogsOutAndIsThrown)
