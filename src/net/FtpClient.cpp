@@ -87,6 +87,7 @@ void FtpClient::connect()
     capabilities_.clear();
     try {
         control_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
+        control_->setStallTimeout(settings_.replyTimeout);
         login();
     } catch (...) {
         disconnect();
@@ -151,8 +152,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     std::string transportError;
     try {
         data = control_->connectToPeerPort(port, settings_.connectTimeout);
-        // A server that accepts the data and never reads it must not stop the program for ever.
-        data->setWriteTimeout(settings_.replyTimeout);
+        // A server or network that stops taking the data must not stop the program for ever.
+        data->setStallTimeout(settings_.replyTimeout);
     } catch (const NetError& error) {
         transportError = error.what();
     }
@@ -210,14 +211,7 @@ std::optional<FtpReply> FtpClient::readReplyIfAny(std::chrono::milliseconds time
 {
     if (!isConnected())
         throw NetError("Not connected");
-    FtpReplyAssembler assembler;
-    for (;;) {
-        const auto line = control_->readLine(timeout);
-        if (!line)
-            return std::nullopt;
-        if (assembler.add(cp1250::toUtf8(*line)))
-            return assembler.reply();
-    }
+    return readServerReply<FtpReplyAssembler>(*control_, timeout);
 }
 
 FtpReply FtpClient::command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted)

@@ -22,18 +22,18 @@ public:
         int port = 21;
         std::string user;
         std::string password;
-        // Each wait for a reply line, and for the server to take more of a file; past it the
-        // operation fails.
+        // Each wait for a whole reply, and for the server to take more of a command or a file
+        // (counted from the last byte it took); past it the operation fails.
         std::chrono::milliseconds replyTimeout{60000};
-        // Zero: the operating system's own limit.
-        std::chrono::milliseconds connectTimeout{0};
+        // Connecting the control and each data connection.
+        std::chrono::milliseconds connectTimeout{TcpConnection::defaultConnectTimeout};
     };
 
     explicit FtpClient(Settings settings);
 
     bool isConnected() const { return control_.has_value() && control_->isOpen(); }
 
-    // Connects and logs in: greeting 220; "USER" (230 and 232 log in, 331 asks for "PASS", which
+    // Connects and logs in (a reply over kMaxReplySize bytes fails as a close would): greeting 220; "USER" (230 and 232 log in, 331 asks for "PASS", which
     // takes 230); "FEAT" (any reply; its lines are the capabilities); "TYPE I" (200); "SYST" (any);
     // "SITE ZONE" (any) for servers that offer it. On a failure sends "QUIT", waits 10 ms for its
     // reply, disconnects and throws.

@@ -11,7 +11,12 @@ namespace fotozam::net {
 namespace {
 
 constexpr std::size_t kMaxLineLength = 16384;
+constexpr std::size_t kMaxHeaderSection = 64 * 1024;
+constexpr std::size_t kMaxDroppedBody = 1024 * 1024;
 constexpr int kMaxInterimReplies = 16;
+
+// An error reply's body is read only to keep the connection usable; past this much it is not worth it.
+class BodyTooLong : public std::exception {};
 
 std::optional<std::string> header(const std::multimap<std::string, std::string>& headers, const std::string& name)
 {
@@ -100,6 +105,7 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
         int port = 0;
         std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
         connection_ = TcpConnection::connect(url.host, port, settings_.connectTimeout);
+        connection_->setStallTimeout(settings_.readTimeout);
         connectedHost_ = url.host;
         connectedPort_ = url.port;
     }
@@ -119,15 +125,24 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
     storeCookies(url.host, reply);
 
     const bool success = reply.code >= 200 && reply.code <= 299 && !header(reply.headers, "location");
+    bool droppedEnough = false;
     if (success) {
         readBody(reply, sink);
     } else {
-        std::string dropped;
-        readBody(reply, [&dropped](std::string_view bytes) { dropped.append(bytes); });
+        std::size_t dropped = 0;
+        try {
+            readBody(reply, [&dropped](std::string_view bytes) {
+                dropped += bytes.size();
+                if (dropped > kMaxDroppedBody)
+                    throw BodyTooLong();
+            });
+        } catch (const BodyTooLong&) {
+            droppedEnough = true;
+        }
     }
 
     const auto says = [&reply](const char* name) { return asciiLowerCase(trimmed(header(reply.headers, name).value_or(""))) == "close"; };
-    if (reply.closedEarly || says("connection") || says("proxy-connection") || connection_->peerClosed())
+    if (droppedEnough || says("connection") || says("proxy-connection") || connection_->peerClosed())
         connection_.reset();
     if (!success)
         throw HttpError(reply.code, reply.statusLine);
@@ -135,28 +150,30 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
 
 HttpClient::Reply HttpClient::readHead()
 {
+    const auto deadline = std::chrono::steady_clock::now() + settings_.readTimeout;
+    std::size_t left = kMaxHeaderSection;
+    const auto nextLine = [&] {
+        std::string line = readLine(deadline, kMaxLineLength);
+        if (line.size() + 2 > left)
+            throw NetError("The header section is longer than " + std::to_string(kMaxHeaderSection) + " bytes");
+        left -= line.size() + 2;
+        return line;
+    };
     Reply reply;
-    reply.statusLine = readLine();
+    reply.statusLine = nextLine();
     reply.code = httpStatusCode(reply.statusLine);
-    try {
-        for (std::string line = readLine(); !line.empty(); line = readLine()) {
-            const auto colon = line.find(':');
-            if (colon != std::string::npos)
-                reply.headers.emplace(asciiLowerCase(trimmed(std::string_view(line).substr(0, colon))),
-                                      std::string(trimmed(std::string_view(line).substr(colon + 1))));
-        }
-    } catch (const NetError& error) {
-        // A server that closes during the headers ends them; the reply goes on with what came.
-        if (connection_->isOpen() && !connection_->peerClosed())
-            throw;
-        reply.closedEarly = true;
+    for (std::string line = nextLine(); !line.empty(); line = nextLine()) {
+        const auto colon = line.find(':');
+        if (colon != std::string::npos)
+            reply.headers.emplace(asciiLowerCase(trimmed(std::string_view(line).substr(0, colon))),
+                                  std::string(trimmed(std::string_view(line).substr(colon + 1))));
     }
     return reply;
 }
 
 void HttpClient::readBody(const Reply& reply, const Sink& sink)
 {
-    if (reply.code == 204 || reply.code == 304 || (reply.code >= 100 && reply.code < 200) || reply.closedEarly)
+    if (reply.code == 204 || reply.code == 304 || (reply.code >= 100 && reply.code < 200))
         return;
     char buffer[64 * 1024];
     // Copies up to count bytes (all until the server closes when count is none); the number copied.
@@ -179,8 +196,9 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
             const std::string_view sizeText = std::string_view(line).substr(0, line.find(' '));
             std::size_t size = 0;
             const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
-            if (error != std::errc() || end != sizeText.data() + sizeText.size())
-                size = 0;
+            // A size that does not read is a broken body, not its end: what came is not all of it.
+            if (sizeText.empty() || error != std::errc() || end != sizeText.data() + sizeText.size())
+                throw NetError("Broken chunk size line: " + line.substr(0, 64));
             if (size == 0)
                 break;
             if (copy(size) != size)
@@ -198,17 +216,22 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
         if (error != std::errc() || end != text.data() + text.size() || declared < 0 || declared > 0x7FFFFFFF)
             declared = -1;
     }
-    if (declared > 0)
-        copy(static_cast<std::size_t>(declared));
-    else if (declared < 0)
+    if (declared > 0 && copy(static_cast<std::size_t>(declared)) != static_cast<std::size_t>(declared))
+        throw NetError("Connection closed by peer before the whole body came");
+    if (declared < 0)
         copy(std::nullopt);
+}
+
+std::string HttpClient::readLine(TcpConnection::Deadline deadline, std::size_t maxLength)
+{
+    if (auto line = connection_->readLine(deadline, maxLength))
+        return *line;
+    throw NetError("No reply from the server within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
 }
 
 std::string HttpClient::readLine()
 {
-    if (auto line = connection_->readLine(settings_.readTimeout, kMaxLineLength))
-        return *line;
-    throw NetError("No reply from the server within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
+    return readLine(std::chrono::steady_clock::now() + settings_.readTimeout, kMaxLineLength);
 }
 
 void HttpClient::storeCookies(const std::string& host, const Reply& reply)

@@ -48,7 +48,8 @@ int httpStatusCode(std::string_view statusLine);
 class HttpClient {
 public:
     struct Settings {
-        std::chrono::milliseconds connectTimeout{30000};
+        std::chrono::milliseconds connectTimeout{TcpConnection::defaultConnectTimeout};
+        // The wait for the whole header section, for each other line, and for each piece of a body.
         std::chrono::milliseconds readTimeout{60000};
     };
     using Sink = std::function<void(std::string_view bytes)>;
@@ -57,9 +58,12 @@ public:
     explicit HttpClient(Settings settings) : settings_(settings) {}
 
     // Fetches url. On success (2xx without Location) every byte of the body has gone to sink, in
-    // order. Any other reply throws HttpError after its body was read and dropped (sink untouched);
-    // transport failures throw NetError, a line over 16384 bytes "Max line length exceeded.". An
-    // error thrown by sink ends the request and closes the connection.
+    // order, and the body is whole. Any other reply throws HttpError after its body was read and
+    // dropped as it came (sink untouched; past 1 MiB the connection is closed instead). Transport
+    // failures throw NetError: a close or a stall of readTimeout, also inside the header section or
+    // before the body announced by Content-Length or chunks is whole, a broken chunk size line, a
+    // header section over 64 KiB, a line over 16384 bytes ("Max line length exceeded."). An error
+    // thrown by sink ends the request and closes the connection.
     void get(const std::string& url, const Sink& sink);
 
 private:
@@ -67,13 +71,13 @@ private:
         std::string statusLine;
         int code = -1;
         std::multimap<std::string, std::string> headers;  // names in lower case
-        bool closedEarly = false;
     };
 
     void exchange(const HttpUrl& url, const Sink& sink);
     Reply readHead();
     void readBody(const Reply& reply, const Sink& sink);
     std::string readLine();
+    std::string readLine(TcpConnection::Deadline deadline, std::size_t maxLength);
     void storeCookies(const std::string& host, const Reply& reply);
 
     Settings settings_;

@@ -2,6 +2,13 @@
 
 // A server's reply on an FTP or SMTP control connection: a three-digit code and its text lines.
 
+#include "common/Cp1250.h"
+#include "net/NetError.h"
+#include "net/TcpConnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +28,28 @@ struct ServerReply {
         return text;
     }
 };
+
+// A reply is a few lines: more than this is a broken or hostile server, handled like a close.
+inline constexpr std::size_t kMaxReplySize = 64 * 1024;
+
+// Reads one reply from a control connection, line by line (code page 1250) through an Assembler
+// (bool add(std::string_view line), reply()), all of it within timeout. None when it did not come
+// in time; throws NetError for a close, a socket error, or a reply over kMaxReplySize bytes.
+template <typename Assembler>
+std::optional<ServerReply> readServerReply(TcpConnection& connection, std::chrono::milliseconds timeout)
+{
+    Assembler assembler;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (std::size_t left = kMaxReplySize;;) {
+        if (left == 0)
+            throw NetError("The reply is longer than " + std::to_string(kMaxReplySize) + " bytes");
+        const auto line = connection.readLine(deadline, left);
+        if (!line)
+            return std::nullopt;
+        if (assembler.add(cp1250::toUtf8(*line)))
+            return assembler.reply();
+        left -= std::min(left, line->size() + 2);
+    }
+}
 
 } // namespace fotozam::net

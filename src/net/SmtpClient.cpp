@@ -81,6 +81,7 @@ void SmtpClient::connect()
     authenticated_ = false;
     try {
         connection_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
+        connection_->setStallTimeout(settings_.replyTimeout);
         const SmtpReply greeting = readReply();
         if (greeting.code != 220)
             throw errorOf(greeting);
@@ -223,14 +224,9 @@ SmtpReply SmtpClient::readReply()
 {
     if (!connection_ || !connection_->isOpen())
         throw NetError("Not connected");
-    SmtpReplyAssembler assembler;
-    for (;;) {
-        const auto line = connection_->readLine(settings_.replyTimeout);
-        if (!line)
-            throw NetError("No reply from the server within " + std::to_string(settings_.replyTimeout.count() / 1000) + " s");
-        if (assembler.add(cp1250::toUtf8(*line)))
-            return assembler.reply();
-    }
+    if (auto reply = readServerReply<SmtpReplyAssembler>(*connection_, settings_.replyTimeout))
+        return *reply;
+    throw NetError("No reply from the server within " + std::to_string(settings_.replyTimeout.count() / 1000) + " s");
 }
 
 SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<int> accepted)

@@ -2,6 +2,7 @@
 
 #include "net/NetError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -32,42 +33,58 @@ void ignoreBrokenPipes()
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
+using Deadline = TcpConnection::Deadline;
+
+int remainingMilliseconds(Deadline deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<long long>(left.count(), 0));
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000 * 60 * 60));
 }
 
-// Connects a new socket to one address, waiting at most timeout (zero: the system's own limit).
-int connectTo(const sockaddr* address, socklen_t length, int family, std::chrono::milliseconds timeout)
+// Whether fd became ready for events before the deadline.
+bool pollUntil(int fd, short events, Deadline deadline)
+{
+    for (;;) {
+        pollfd waiting{fd, events, 0};
+        const int ready = ::poll(&waiting, 1, remainingMilliseconds(deadline));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            throwSystemError("poll");
+        if (ready == 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
+// Connects a new non-blocking socket to one address by the deadline. The socket stays
+// non-blocking: every wait on it is a poll with a limit.
+int connectTo(const sockaddr* address, socklen_t length, int family, Deadline deadline)
 {
     ignoreBrokenPipes();
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throwSystemError("socket");
-    if (::connect(fd, address, length) != 0 && errno != EINPROGRESS) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        throwSystemError("connect");
-    }
-    pollfd waiting{fd, POLLOUT, 0};
-    int ready;
-    do
-        ready = ::poll(&waiting, 1, timeout.count() > 0 ? static_cast<int>(timeout.count()) : -1);
-    while (ready < 0 && errno == EINTR);
     int error = 0;
-    socklen_t errorLength = sizeof error;
-    if (ready == 0)
-        error = ETIMEDOUT;
-    else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0)
+    if (::connect(fd, address, length) != 0) {
         error = errno;
+        if (error == EINPROGRESS) {
+            error = 0;
+            socklen_t errorLength = sizeof error;
+            try {
+                if (!pollUntil(fd, POLLOUT, deadline))
+                    error = ETIMEDOUT;
+                else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0)
+                    error = errno;
+            } catch (const NetError&) {
+                error = errno;
+            }
+        }
+    }
     if (error != 0) {
         ::close(fd);
         errno = error;
         throwSystemError("connect");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
@@ -77,6 +94,7 @@ int connectTo(const sockaddr* address, socklen_t length, int family, std::chrono
 
 TcpConnection TcpConnection::connect(const std::string& host, int port, Milliseconds connectTimeout)
 {
+    const Deadline deadline = std::chrono::steady_clock::now() + connectTimeout;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -84,10 +102,10 @@ TcpConnection TcpConnection::connect(const std::string& host, int port, Millisec
     const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses);
     if (resolved != 0)
         throw NetError(host + ": " + ::gai_strerror(resolved));
-    std::string lastError;
+    std::string lastError = host + ": no address";
     for (const addrinfo* a = addresses; a; a = a->ai_next) {
         try {
-            const int fd = connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, connectTimeout);
+            const int fd = connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, deadline);
             ::freeaddrinfo(addresses);
             return TcpConnection(fd);
         } catch (const NetError& error) {
@@ -108,11 +126,12 @@ TcpConnection TcpConnection::connectToPeerPort(int port, Milliseconds connectTim
         reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port = htons(static_cast<std::uint16_t>(port));
     else
         reinterpret_cast<sockaddr_in*>(&peer)->sin_port = htons(static_cast<std::uint16_t>(port));
-    return TcpConnection(connectTo(reinterpret_cast<sockaddr*>(&peer), length, peer.ss_family, connectTimeout));
+    return TcpConnection(connectTo(reinterpret_cast<sockaddr*>(&peer), length, peer.ss_family,
+                                   std::chrono::steady_clock::now() + connectTimeout));
 }
 
 TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_))
+    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), stallTimeout_(other.stallTimeout_)
 {
 }
 
@@ -122,6 +141,7 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept
         close();
         fd_ = std::exchange(other.fd_, -1);
         buffer_ = std::move(other.buffer_);
+        stallTimeout_ = other.stallTimeout_;
     }
     return *this;
 }
@@ -131,42 +151,42 @@ TcpConnection::~TcpConnection()
     close();
 }
 
-bool TcpConnection::waitReadable(std::chrono::steady_clock::time_point deadline) const
+bool TcpConnection::waitFor(short events, Deadline deadline) const
 {
-    pollfd waiting{fd_, POLLIN, 0};
-    int ready;
-    do
-        ready = ::poll(&waiting, 1, remainingMilliseconds(deadline));
-    while (ready < 0 && errno == EINTR);
-    if (ready < 0)
-        throwSystemError("poll");
-    return ready > 0;
+    return pollUntil(fd_, events, deadline);
 }
 
 std::optional<std::string> TcpConnection::readLine(Milliseconds timeout, std::size_t maxLength)
 {
+    return readLine(std::chrono::steady_clock::now() + timeout, maxLength);
+}
+
+std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_t maxLength)
+{
     if (fd_ < 0)
         throw NetError("Not connected");
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::size_t scanned = 0;
     for (;;) {
         const auto end = buffer_.find('\n', scanned);
-        if ((end == std::string::npos ? buffer_.size() : end) > maxLength)
+        const bool crBeforeEnd = end != std::string::npos ? end > 0 && buffer_[end - 1] == '\r'
+                                                          : !buffer_.empty() && buffer_.back() == '\r';
+        const std::size_t length = (end == std::string::npos ? buffer_.size() : end) - (crBeforeEnd ? 1 : 0);
+        if (length > maxLength)
             throw NetError("Max line length exceeded.");
         if (end != std::string::npos) {
-            std::string line = buffer_.substr(0, end > 0 && buffer_[end - 1] == '\r' ? end - 1 : end);
+            std::string line = buffer_.substr(0, length);
             buffer_.erase(0, end + 1);
             return line;
         }
         scanned = buffer_.size();
-        if (!waitReadable(deadline))
+        if (!waitFor(POLLIN, deadline))
             return std::nullopt;
         char chunk[4096];
         const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n == 0)
             throw NetError("Connection closed by peer");
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             throwSystemError("recv");
         }
@@ -184,39 +204,34 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Milliseconds
     }
     if (fd_ < 0)
         throw NetError("Not connected");
-    if (!waitReadable(std::chrono::steady_clock::now() + timeout))
-        throw NetError("Timed out waiting for data");
-    ssize_t n;
-    do
-        n = ::recv(fd_, buffer, size, 0);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throwSystemError("recv");
-    return static_cast<std::size_t>(n);
-}
-
-void TcpConnection::setWriteTimeout(Milliseconds timeout)
-{
-    timeval limit{};
-    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    limit.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (!waitFor(POLLIN, deadline))
+            throw NetError("Timed out waiting for data");
+        const auto n = ::recv(fd_, buffer, size, 0);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            throwSystemError("recv");
+    }
 }
 
 void TcpConnection::writeAll(std::string_view bytes)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
+    Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
     while (!bytes.empty()) {
         const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            stalled = std::chrono::steady_clock::now() + stallTimeout_;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(POLLOUT, stalled))
                 throw NetError("Timed out sending: the peer takes no data");
+        } else if (errno != EINTR) {
             throwSystemError("send");
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 

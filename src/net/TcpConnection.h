@@ -1,7 +1,7 @@
 #pragma once
 
 // One TCP connection over POSIX sockets: the transport under the FTP, SMTP and HTTP clients.
-// Reads wait at most a given time; writes block until the peer has taken the data.
+// Every wait ends: connecting and reading within a given time, writing while bytes keep moving.
 
 #include <chrono>
 #include <cstddef>
@@ -14,13 +14,17 @@ namespace fotozam::net {
 class TcpConnection {
 public:
     using Milliseconds = std::chrono::milliseconds;
+    using Deadline = std::chrono::steady_clock::time_point;
 
-    // Resolves host and connects to the first of its addresses that answers. A zero connectTimeout
-    // leaves the operating system's own. Throws NetError.
-    static TcpConnection connect(const std::string& host, int port, Milliseconds connectTimeout = Milliseconds(0));
+    static constexpr Milliseconds defaultConnectTimeout{30000};
+    static constexpr Milliseconds defaultStallTimeout{60000};
+
+    // Resolves host and connects to the first of its addresses that answers, all within
+    // connectTimeout. Throws NetError.
+    static TcpConnection connect(const std::string& host, int port, Milliseconds connectTimeout = defaultConnectTimeout);
 
     // Connects to another port of the machine at the far end of this connection.
-    TcpConnection connectToPeerPort(int port, Milliseconds connectTimeout = Milliseconds(0)) const;
+    TcpConnection connectToPeerPort(int port, Milliseconds connectTimeout = defaultConnectTimeout) const;
 
     TcpConnection(TcpConnection&& other) noexcept;
     TcpConnection& operator=(TcpConnection&& other) noexcept;
@@ -30,19 +34,20 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
-    // The next line without its line end (LF, or CR LF). None when no whole line came within the
-    // timeout. Throws NetError when the peer closes first, on a socket error, and with "Max line
-    // length exceeded." for a line longer than maxLength bytes.
+    // The next line without its line end (LF, or CR LF). None when no whole line came by the
+    // deadline. Throws NetError when the peer closes first, on a socket error, and with "Max line
+    // length exceeded." for a line longer than maxLength bytes (the line end not counted).
+    std::optional<std::string> readLine(Deadline deadline, std::size_t maxLength = maxLineLength);
     std::optional<std::string> readLine(Milliseconds timeout, std::size_t maxLength = maxLineLength);
 
     // Up to size bytes, waiting at most timeout for the first; 0 when the peer has closed. Throws
     // NetError on a socket error or when nothing came within the timeout.
     std::size_t readSome(char* buffer, std::size_t size, Milliseconds timeout);
 
-    // Throws NetError when the peer has not taken the data within the write time-out (none unless
-    // set).
+    // Throws NetError when the peer has taken no byte for the stall time-out (60 s unless set),
+    // counted from the last byte it took.
     void writeAll(std::string_view bytes);
-    void setWriteTimeout(Milliseconds timeout);
+    void setStallTimeout(Milliseconds timeout) { stallTimeout_ = timeout; }
 
     // Sends the rest of an open file, from its current position to its end, a piece at a time (never
     // the whole file in memory). Returns the number of bytes sent.
@@ -57,10 +62,12 @@ public:
 
 private:
     explicit TcpConnection(int fd) : fd_(fd) {}
-    bool waitReadable(std::chrono::steady_clock::time_point deadline) const;
+    // Whether the socket became ready for events (POLLIN, POLLOUT) before the deadline.
+    bool waitFor(short events, Deadline deadline) const;
 
     int fd_ = -1;
     std::string buffer_;
+    Milliseconds stallTimeout_ = defaultStallTimeout;
 };
 
 } // namespace fotozam::net

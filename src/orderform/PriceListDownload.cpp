@@ -18,6 +18,8 @@ void downloadPriceList(net::HttpClient& client, const std::string& url, const st
             throw Error("The price list is larger than " + std::to_string(kMaxPriceListSize) + " bytes");
         body.append(bytes);
     });
+    if (body.empty())
+        throw Error("The price list is empty");
     if (!replaceFileAtomically(path, body))
         throw Error("Unable to write to " + path);
 }

@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaxPriceListSize = 1024 * 1024;
 std::string priceListUrl(const std::string& webHost, int webPort);
 
 // Gets url and makes path hold exactly the body received. The file is replaced atomically only
-// after the whole reply has come; any failure (the request, a body over kMaxPriceListSize, the
-// file) throws and leaves the old file as it was.
+// after the whole reply has come; any failure (the request, a body cut short, an empty body or one
+// over kMaxPriceListSize, the file) throws and leaves the old file as it was.
 void downloadPriceList(net::HttpClient& client, const std::string& url, const std::string& path);
 
 } // namespace fotozam::orderform

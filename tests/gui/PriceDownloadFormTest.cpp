@@ -1,6 +1,7 @@
 #include "gui/OrderFormFixture.h"
 
 #include "support/LocalLab.h"
+#include "support/ScriptedHttpServer.h"
 
 namespace fotozam::orderform {
 namespace {
@@ -65,6 +66,31 @@ TEST_F(PriceDownloadFormTest, AFailedDownloadKeepsTheOldList)
     publish(std::string(2 * 1024 * 1024, 'x'));
     download();
     EXPECT_EQ(readFile(folder.file(".setcen.txt")), old) << "a body over 1 MiB is no price list";
+}
+
+// Regression: each of these replaced the good list with a cut one and said "Pobrano cennik".
+TEST_F(PriceDownloadFormTest, ACutOrEmptyPriceListIsAFailureAndTheOldOneStays)
+{
+    test::ScriptedHttpServer web;
+    writeFile(folder.file("fsrv.ini"), "[Dane]\r\nWww=127.0.0.1:" + std::to_string(web.port()) + "\r\n");
+    const std::string old = readFile(folder.file(".setcen.txt"));
+    open();
+    const std::string replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + fresh,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + fresh.substr(0, 16) + "\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + fresh.substr(0, 16) + "\r\nxyz\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Len",
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\n",
+    };
+    for (const std::string& reply : replies) {
+        dialogs.messages.clear();
+        web.reply(reply, true);
+        download();
+        EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Wystąpił błąd podczas pobierania cennika",
+                                                                MessageIcon::Error}})) << reply;
+        EXPECT_EQ(readFile(folder.file(".setcen.txt")), old) << reply;
+    }
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace fotozam::net {
 namespace {
 
@@ -250,9 +255,40 @@ TEST(FtpHostileServer, ADataConnectionThatIsNeverReadFailsAfterTheTimeOut)
     client.disconnect();
 }
 
+// Regression: connecting had no limit of its own, and a host that dropped connection attempts froze
+// the program for over two minutes. A listener whose queue is full drops them the same way.
+TEST(FtpHostileServer, AHostThatDropsConnectionAttemptsFailsAtTheConnectLimit)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), length);
+    }
+
+    FtpClient client({.host = "127.0.0.1", .port = ntohs(address.sin_port), .user = "u", .password = "p",
+                      .replyTimeout = std::chrono::milliseconds(300), .connectTimeout = std::chrono::milliseconds(300)});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.connect(), NetError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    for (const int fd : queued)
+        ::close(fd);
+    ::close(listener);
+}
+
 TEST(FtpHostileServer, GarbageAndHugeRepliesFailTheLogin)
 {
-    const std::string replies[] = {"garbage", "", "2", std::string(1 << 20, '2')};
+    std::string endless;
+    for (int i = 0; i < 2000; ++i)
+        endless += "331-" + std::string(60, 'x') + "\r\n";
+    const std::string replies[] = {"garbage", "", "2", std::string(1 << 20, '2'), endless};
     for (const std::string& reply : replies) {
         test::ScriptedFtpServer server;
         server.on("USER", reply);

@@ -98,7 +98,8 @@ TEST_F(HttpClientTest, ReadsEveryBodyFraming)
         {"chunk size with extension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3 ext\r\nabc\r\n0\r\n\r\n", false, "abc"},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, ""},
         {"zero length", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, ""},
-        {"a short body stands", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort", true, "short"},
+        {"a line of 16384 bytes", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(16384 - 8, 'x') + "\r\nContent-Length: 1\r\n\r\nx",
+         false, "x"},
         {"continue first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", false, "x"},
     };
     for (const auto& c : cases) {
@@ -155,11 +156,18 @@ TEST_F(HttpClientTest, LongLinesAndSilenceFail)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// Regressions: a body cut short, a broken chunk size and a close inside the headers each passed for
+// a whole reply (and a cut price list replaced the good one); endless header lines grew memory
+// without end.
 TEST_F(HttpClientTest, HostileRepliesFailWithoutHanging)
 {
     std::string endless;
     for (int i = 0; i < 40; ++i)
         endless += "HTTP/1.1 100 Continue\r\n\r\n";
+    std::string headerFlood = "HTTP/1.1 200 OK\r\n";
+    while (headerFlood.size() < (1 << 20))
+        headerFlood += "X-Flood: " + std::string(100, 'f') + "\r\n";
+    const std::string closed = "Connection closed by peer";
     struct Case {
         std::string reply;
         bool closeAfter;
@@ -167,11 +175,16 @@ TEST_F(HttpClientTest, HostileRepliesFailWithoutHanging)
     };
     const Case cases[] = {
         {endless, false, "", "Too many interim replies"},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\nabc\r\n", true, "", ""},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nabc", true, "abc",
-         "Connection closed by peer"},
+        {headerFlood, true, "", "The header section is longer than 65536 bytes"},
+        {"HTTP/1.1 200 OK\r\nContent-Le", true, "", closed},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\nabc\r\n", true, "",
+         "Broken chunk size line: ffffffffffffffffffff"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n", true, "abc",
+         "Broken chunk size line: zz"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", true, "abc", closed},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nabc", true, "abc", closed},
         {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc", true, "abc", ""},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, "abc", ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, "abc", closed + " before the whole body came"},
     };
     for (const auto& c : cases) {
         server.reply(c.reply, c.closeAfter);
@@ -181,6 +194,19 @@ TEST_F(HttpClientTest, HostileRepliesFailWithoutHanging)
     }
     server.reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     EXPECT_EQ(fetch(), "ok") << "the client goes on working";
+}
+
+// Regression: a 300 MB error page was kept whole in memory. It is dropped as it comes; past 1 MiB
+// the connection is given up.
+TEST_F(HttpClientTest, AHugeErrorPageIsDroppedAndTheConnectionClosed)
+{
+    server.reply("HTTP/1.1 404 Not Found\r\nContent-Length: 300000000\r\n\r\n" + std::string(3 << 20, 'e'));
+    server.reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    std::string error;
+    EXPECT_EQ(fetch(&error), "");
+    EXPECT_EQ(error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(fetch(), "ok");
+    EXPECT_EQ(server.connections(), 2);
 }
 
 TEST_F(HttpClientTest, AnErrorFromTheSinkEndsTheRequest)

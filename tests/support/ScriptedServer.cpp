@@ -38,14 +38,15 @@ ServerSocket::~ServerSocket()
     close();
 }
 
-void ServerSocket::send(std::string_view bytes)
+bool ServerSocket::send(std::string_view bytes)
 {
     while (fd_ >= 0 && !bytes.empty()) {
         const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return fd_ >= 0;
 }
 
 bool ServerSocket::fill()

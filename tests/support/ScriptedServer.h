@@ -27,8 +27,8 @@ public:
     ServerSocket& operator=(const ServerSocket&) = delete;
     ~ServerSocket();
 
-    // Sends the text as it is; reply() adds CR LF.
-    void send(std::string_view bytes);
+    // Sends the text as it is; reply() adds CR LF. False once the peer has gone.
+    bool send(std::string_view bytes);
     void reply(std::string_view line) { send(std::string(line) + "\r\n"); }
 
     // The next line without its CR LF; none when the peer closed or nothing came within 5 s.

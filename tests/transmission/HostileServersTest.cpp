@@ -21,40 +21,62 @@ const std::string kOrderDirectory = "Wystąpił błąd podczas zakładania katal
 const std::string kUpload = "Wystąpił błąd podczas wysyłania pliku na serwer FTP.";
 const std::string kMail = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
 
+enum class Fault {
+    Close,    // the connection closed instead of the reply
+    Silence,  // no reply at all
+    Endless,  // a multi-line reply whose continuation lines never end
+};
+
 struct Misbehaviour {
     const char* server;  // "ftp" or "smtp"
     const char* verb;
-    bool silent;         // no reply at all, instead of a closed connection
+    Fault fault;
     std::string message;
     bool localCopy;
 };
 
-// Whatever point a server closes the connection at, or stops answering at, the order ends with the
-// designed message within the time-outs, and the local copy exists only when the photos went up.
+// Continuation lines until the client hangs up; a bounded loop all the same.
+void endlessReply(test::ScriptedServer& server, const std::string& verb)
+{
+    server.on(verb, [](test::ServerSocket& session, const std::string&) {
+        const std::string line = "250-" + std::string(1000, 'x') + "\r\n";
+        for (int sent = 0; sent < 100000 && session.send(line); ++sent) {
+        }
+    });
+}
+
+// Whatever point a server closes the connection at, stops answering at, or floods the client at,
+// the order ends with the designed message within the time-outs, and the local copy exists only
+// when the photos went up.
 TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
 {
+    using enum Fault;
     const Misbehaviour cases[] = {
-        {"ftp", "USER", false, kLogin, false},        {"ftp", "PASS", false, kLogin, false},
-        {"ftp", "FEAT", false, kLogin, false},        {"ftp", "TYPE", false, kLogin, false},
-        {"ftp", "SYST", false, kLogin, false},        {"ftp", "MKD", false, kOrderDirectory, false},
-        {"ftp", "CWD", false, kOrderDirectory, false}, {"ftp", "PASV", false, kUpload, false},
-        {"ftp", "APPE", false, kUpload, false},       {"ftp", "USER", true, kLogin, false},
-        {"ftp", "MKD", true, kOrderDirectory, false}, {"ftp", "APPE", true, kUpload, false},
-        {"smtp", "EHLO", false, kMail, true},         {"smtp", "AUTH", false, kMail, true},
-        {"smtp", "RSET", false, kMail, true},         {"smtp", "DATA", false, kMail, true},
-        {"smtp", "QUIT", false, kMail, true},         {"smtp", "EHLO", true, kMail, true},
-        {"smtp", "DATA", true, kMail, true},
+        {"ftp", "USER", Close, kLogin, false},         {"ftp", "PASS", Close, kLogin, false},
+        {"ftp", "FEAT", Close, kLogin, false},         {"ftp", "TYPE", Close, kLogin, false},
+        {"ftp", "SYST", Close, kLogin, false},         {"ftp", "MKD", Close, kOrderDirectory, false},
+        {"ftp", "CWD", Close, kOrderDirectory, false}, {"ftp", "PASV", Close, kUpload, false},
+        {"ftp", "APPE", Close, kUpload, false},        {"ftp", "USER", Silence, kLogin, false},
+        {"ftp", "MKD", Silence, kOrderDirectory, false}, {"ftp", "APPE", Silence, kUpload, false},
+        {"ftp", "FEAT", Endless, kLogin, false},       {"ftp", "MKD", Endless, kOrderDirectory, false},
+        {"ftp", "APPE", Endless, kUpload, false},
+        {"smtp", "EHLO", Close, kMail, true},          {"smtp", "AUTH", Close, kMail, true},
+        {"smtp", "RSET", Close, kMail, true},          {"smtp", "DATA", Close, kMail, true},
+        {"smtp", "QUIT", Close, kMail, true},          {"smtp", "EHLO", Silence, kMail, true},
+        {"smtp", "DATA", Silence, kMail, true},        {"smtp", "EHLO", Endless, kMail, true},
+        {"smtp", "RSET", Endless, kMail, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.server) + " " + c.verb + (c.silent ? " silent" : " closed"));
+        SCOPED_TRACE(std::string(c.server) + " " + c.verb + " " + std::to_string(static_cast<int>(c.fault)));
         test::TempFolder folder;
         test::ScriptedFtpServer ftp;
         test::ScriptedSmtpServer smtp;
         test::ScriptedServer& server = std::string(c.server) == "ftp" ? static_cast<test::ScriptedServer&>(ftp) : smtp;
-        if (c.silent)
-            server.silentOn(c.verb);
-        else
-            server.closeOn(c.verb);
+        switch (c.fault) {
+        case Close: server.closeOn(c.verb); break;
+        case Silence: server.silentOn(c.verb); break;
+        case Endless: endlessReply(server, c.verb); break;
+        }
 
         const Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/", std::chrono::milliseconds(300));
         test::writeFile(folder.file("a.jpg"), "JPEG");
