@@ -18,11 +18,20 @@ namespace {
 
 constexpr std::size_t kMaxValueLength = 2047;
 constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// One line of the file as stored: its text and its line ending ("\r\n", "\n" or none at the end).
+// One line of the file, as UTF-8 text, and its line ending ("\r\n", "\n", "\r" or none at the end).
 struct Line {
     std::string text;
     std::string ending;
+};
+
+// A file's lines. Files are code page 1250 unless they start with a UTF-8 byte-order mark (as a
+// common editor saves them); either way the text in between is UTF-8, and writing gives back the
+// same bytes for every line that did not change.
+struct Content {
+    bool utf8 = false;
+    std::vector<Line> lines;
 };
 
 std::optional<std::string> readBytes(const std::string& path)
@@ -37,20 +46,38 @@ std::optional<std::string> readBytes(const std::string& path)
     return std::move(bytes).str();
 }
 
-std::vector<Line> fileLines(std::string_view bytes)
+Content contentOf(std::string_view bytes)
 {
-    std::vector<Line> lines;
-    while (!bytes.empty()) {
-        const auto end = bytes.find('\n');
+    Content content;
+    content.utf8 = bytes.starts_with(kByteOrderMark);
+    if (content.utf8)
+        bytes.remove_prefix(kByteOrderMark.size());
+    const std::string text = content.utf8 ? std::string(bytes) : cp1250::toUtf8(bytes);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of("\r\n");
         if (end == std::string_view::npos) {
-            lines.push_back({std::string(bytes), ""});
+            content.lines.push_back({std::string(rest), ""});
             break;
         }
-        const bool crlf = end > 0 && bytes[end - 1] == '\r';
-        lines.push_back({std::string(bytes.substr(0, crlf ? end - 1 : end)), crlf ? "\r\n" : "\n"});
-        bytes.remove_prefix(end + 1);
+        const std::size_t endingLength = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        content.lines.push_back({std::string(rest.substr(0, end)), std::string(rest.substr(end, endingLength))});
+        rest.remove_prefix(end + endingLength);
     }
-    return lines;
+    return content;
+}
+
+std::string bytesOf(const Content& content)
+{
+    std::string text;
+    for (const auto& line : content.lines)
+        text += line.text + line.ending;
+    return content.utf8 ? std::string(kByteOrderMark) + text : cp1250::fromUtf8(text);
+}
+
+std::string folded(std::string_view name)
+{
+    return cp1250::lowerCaseText(trimmed(name));
 }
 
 // The folded name of the section a line opens, if it opens one.
@@ -62,13 +89,13 @@ std::optional<std::string> sectionName(std::string_view line)
     const auto close = line.find(']');
     if (close == std::string_view::npos)
         return std::nullopt;
-    return cp1250::lowerCase(line.substr(1, close - 1));
+    return cp1250::lowerCaseText(line.substr(1, close - 1));
 }
 
 bool isKeyLine(std::string_view line, const std::string& foldedKey)
 {
     const auto equals = line.find('=');
-    return equals != std::string_view::npos && cp1250::lowerCase(trimmed(line.substr(0, equals))) == foldedKey;
+    return equals != std::string_view::npos && folded(line.substr(0, equals)) == foldedKey;
 }
 
 // Where a section's lines lie: the header's index and one past its last line.
@@ -102,18 +129,28 @@ std::string unquote(std::string_view value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return std::string(value.substr(0, kMaxValueLength));
+    return leftCharacters(value, kMaxValueLength);
+}
+
+// A value is one line: a line break in it would start lines of their own, read back as other keys.
+std::string oneLine(std::string_view value)
+{
+    std::string line;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const bool crLf = value[at] == '\r' && at + 1 < value.size() && value[at + 1] == '\n';
+        line += value[at] == '\r' || value[at] == '\n' ? ' ' : value[at];
+        at += crLf ? 1 : 0;
+    }
+    return line;
 }
 
 // Sets one key in the lines of a file, as a write of that key alone would.
 void setValue(std::vector<Line>& lines, const IniEntry& value)
 {
-    const std::string sectionBytes = cp1250::fromUtf8(value.section);
-    const std::string keyBytes = cp1250::fromUtf8(value.key);
-    Line entry{keyBytes + "=" + cp1250::fromUtf8(value.value), std::string(kNewLine)};
+    Line entry{value.key + "=" + oneLine(value.value), std::string(kNewLine)};
 
-    if (const auto range = findSection(lines, cp1250::lowerCase(sectionBytes))) {
-        if (const auto index = findKey(lines, *range, cp1250::lowerCase(keyBytes))) {
+    if (const auto range = findSection(lines, folded(value.section))) {
+        if (const auto index = findKey(lines, *range, folded(value.key))) {
             entry.ending = lines[*index].ending.empty() ? std::string(kNewLine) : lines[*index].ending;
             lines[*index] = entry;
         } else {
@@ -129,7 +166,7 @@ void setValue(std::vector<Line>& lines, const IniEntry& value)
     } else {
         if (!lines.empty() && lines.back().ending.empty())
             lines.back().ending = kNewLine;
-        lines.push_back({"[" + sectionBytes + "]", std::string(kNewLine)});
+        lines.push_back({"[" + value.section + "]", std::string(kNewLine)});
         lines.push_back(entry);
     }
 }
@@ -143,15 +180,15 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     const auto bytes = readBytes(path_);
     if (!bytes)
         return std::string(defaultValue);
-    const auto lines = fileLines(*bytes);
-    const auto range = findSection(lines, cp1250::lowerCase(cp1250::fromUtf8(section)));
+    const Content content = contentOf(*bytes);
+    const auto range = findSection(content.lines, cp1250::lowerCaseText(section));
     if (!range)
         return std::string(defaultValue);
-    const auto index = findKey(lines, *range, cp1250::lowerCase(cp1250::fromUtf8(trimmed(key))));
+    const auto index = findKey(content.lines, *range, folded(key));
     if (!index)
         return std::string(defaultValue);
-    const std::string_view line = lines[*index].text;
-    return cp1250::toUtf8(unquote(trimmed(line.substr(line.find('=') + 1))));
+    const std::string_view line = content.lines[*index].text;
+    return unquote(trimmed(line.substr(line.find('=') + 1)));
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
@@ -172,20 +209,16 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
 void IniFile::writeStrings(const std::vector<IniEntry>& entries)
 {
-    std::vector<Line> lines;
+    Content content;
     if (std::filesystem::exists(path_)) {
         const auto bytes = readBytes(path_);
         if (!bytes)
             throw IniWriteError(path_);
-        lines = fileLines(*bytes);
+        content = contentOf(*bytes);
     }
     for (const IniEntry& entry : entries)
-        setValue(lines, entry);
-
-    std::string bytes;
-    for (const auto& line : lines)
-        bytes += line.text + line.ending;
-    if (!replaceFileAtomically(path_, bytes))
+        setValue(content.lines, entry);
+    if (!replaceFileAtomically(path_, bytesOf(content)))
         throw IniWriteError(path_);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A settings file of sections and "key=value" lines, stored in code page 1250, read and written
-// with the rules desktop programs of this kind have always followed, so files written by hand or by
-// older versions read the same.
+// A settings file of sections and "key=value" lines, stored in code page 1250 (or in UTF-8 when it
+// starts with a UTF-8 byte-order mark), read and written with the rules desktop programs of this
+// kind have always followed, so files written by hand or by older versions read the same. Lines end
+// with CR LF, LF or CR alone.
 
 #include <string>
 #include <string_view>
@@ -34,8 +35,9 @@ public:
     // text and for a missing value.
     int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
 
-    // Sets key in section to value exactly (an empty value leaves "key="), creating the file, the
-    // section and the key as needed and keeping every other line byte for byte. The file is
+    // Sets key in section to value exactly (an empty value leaves "key="; a line break in it becomes
+    // a space), creating the file, the section and the key as needed and keeping every other line
+    // byte for byte. The file is
     // replaced atomically, so a crash or a full disk never leaves half of it.
     // Throws IniWriteError naming the full path when the file is read-only or cannot be written.
     void writeString(std::string_view section, std::string_view key, std::string_view value);

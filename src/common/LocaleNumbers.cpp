@@ -71,6 +71,11 @@ std::optional<double> parseDecimal(std::string_view text, std::string_view decim
     return value;
 }
 
+std::optional<double> parsePrice(std::string_view text)
+{
+    return parseDecimal(text, text.find(',') != std::string_view::npos ? "," : ".");
+}
+
 std::string formatAmount(double amount, std::string_view decimalSeparator)
 {
     if (std::isnan(amount))

@@ -71,6 +71,13 @@ std::string localHostName()
     return name;
 }
 
+std::string greetingName(const std::string& hostName, const std::string& localAddress)
+{
+    if (hostName.find('.') != std::string::npos || localAddress.empty())
+        return hostName;
+    return localAddress.find(':') != std::string::npos ? "[IPv6:" + localAddress + "]" : "[" + localAddress + "]";
+}
+
 SmtpClient::SmtpClient(Settings settings) : settings_(std::move(settings)) {}
 
 void SmtpClient::connect()
@@ -85,12 +92,14 @@ void SmtpClient::connect()
         const SmtpReply greeting = readReply();
         if (greeting.code != 220)
             throw errorOf(greeting);
-        write("EHLO " + settings_.announcedName + "\r\n");
+        const std::string name = settings_.announcedName.empty() ? greetingName(localHostName(), connection_->localAddress())
+                                                                 : settings_.announcedName;
+        write("EHLO " + name + "\r\n");
         const SmtpReply ehlo = readReply();
         if (ehlo.code == 250)
             capabilities_.assign(ehlo.lines.begin() + 1, ehlo.lines.end());
         else
-            expect("HELO " + settings_.announcedName, {250});
+            expect("HELO " + name, {250});
     } catch (...) {
         quitAfterFailure();
         throw;

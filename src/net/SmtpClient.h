@@ -46,8 +46,13 @@ private:
 // and a space or "=", upper-cased, "=" read as a space, split at spaces.
 std::vector<std::string> authMechanisms(const std::vector<std::string>& capabilities);
 
-// This machine's name as announced in EHLO and HELO; "localhost" when it cannot be had.
+// This machine's host name; "localhost" when it cannot be had.
 std::string localHostName();
+
+// The name EHLO and HELO announce, as servers accept it: the host name when it is fully qualified
+// (holds a dot), else the address literal of the connection's local end: "[192.0.2.7]",
+// "[IPv6:2001:db8::7]". A server checking for a qualified name refused a bare "vm".
+std::string greetingName(const std::string& hostName, const std::string& localAddress);
 
 class SmtpClient {
 public:
@@ -56,14 +61,15 @@ public:
         int port = 25;
         std::string user;
         std::string password;
-        std::string announcedName = localHostName();
+        // Empty: greetingName of this machine's name and the connection's local address.
+        std::string announcedName;
         std::chrono::milliseconds connectTimeout{30000};
         std::chrono::milliseconds replyTimeout{60000};
     };
 
     explicit SmtpClient(Settings settings);
 
-    // Greeting 220; "EHLO name" (250: its lines after the first are the capabilities), else
+    // Greeting 220; "EHLO name" (the announced name; 250: its lines after the first are the capabilities), else
     // "HELO name" (250). An empty host fails before any network activity. On a failure the
     // connection is closed again (with QUIT when still open) and the error thrown.
     void connect();

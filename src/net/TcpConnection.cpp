@@ -256,6 +256,17 @@ std::size_t TcpConnection::sendFile(int fileDescriptor)
     }
 }
 
+std::string TcpConnection::localAddress() const
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    char text[NI_MAXHOST] = {};
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
 bool TcpConnection::peerClosed() const
 {
     if (fd_ < 0)

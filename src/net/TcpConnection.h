@@ -34,6 +34,10 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
+    // The numeric address of this end of the connection ("192.0.2.7", "2001:db8::7"); empty when
+    // it cannot be had.
+    std::string localAddress() const;
+
     // The next line without its line end (LF, or CR LF). None when no whole line came by the
     // deadline. Throws NetError when the peer closes first, on a socket error, and with "Max line
     // length exceeded." for a line longer than maxLength bytes (the line end not counted).

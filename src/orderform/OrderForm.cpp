@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -278,6 +279,18 @@ void OrderForm::connectHandlers()
     connect(MAdr, &QPlainTextEdit::textChanged, this, hides(ImgAdres));
     connect(EdMail, &QLineEdit::textChanged, this, hides(ImgMail));
     connect(EdTel, &QLineEdit::textChanged, this, hides(ImgTel));
+    // A single-line field holds one line: a pasted line break becomes a space.
+    for (QLineEdit* field : {EdImie, EdNazwisko, EdMail, EdTel})
+        connect(field, &QLineEdit::textChanged, this, [field](const QString& text) {
+            static const QRegularExpression lineBreak(QStringLiteral(R"(\r\n|[\r\n\x{2028}\x{2029}])"));
+            if (!text.contains(lineBreak))
+                return;
+            const int cursor = field->cursorPosition();
+            QString oneLine = text;
+            oneLine.replace(lineBreak, QStringLiteral(" "));
+            field->setText(oneLine);
+            field->setCursorPosition(std::min(cursor, static_cast<int>(oneLine.size())));
+        });
 
     const auto button = [this](QToolButton* speedButton, void (OrderForm::*handler)()) {
         connect(speedButton, &QToolButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
@@ -608,7 +621,7 @@ void OrderForm::RecalcPrices()
 
 PriceList OrderForm::priceList() const
 {
-    return PriceList(ProgramDir + PriceListName, environment_.regional.decimalSeparator);
+    return PriceList(ProgramDir + PriceListName);
 }
 
 // "Ust.ini" lies in the executable's own folder, which is ProgramDir for any ordinary path.

@@ -23,10 +23,7 @@ bool namesADay(int year, int month, int day)
 
 } // namespace
 
-PriceList::PriceList(std::string path, std::string decimalSeparator)
-    : path_(std::move(path)), decimalSeparator_(std::move(decimalSeparator))
-{
-}
+PriceList::PriceList(std::string path) : path_(std::move(path)) {}
 
 bool PriceList::isOutOfDate(const LocalDateTime& now) const
 {
@@ -62,7 +59,7 @@ SmtpSettings PriceList::smtpSettings() const
 
 double PriceList::price(std::string_view section, std::string_view key) const
 {
-    return parseDecimal(IniFile(path_).readString(section, key, ""), decimalSeparator_).value_or(0.0);
+    return parsePrice(IniFile(path_).readString(section, key, "")).value_or(0.0);
 }
 
 } // namespace fotozam::orderform

@@ -24,15 +24,15 @@ struct SmtpSettings {
 
 class PriceList {
 public:
-    // Prices are read with the given decimal separator, the customer's regional one.
-    PriceList(std::string path, std::string decimalSeparator);
+    explicit PriceList(std::string path);
 
     // Whether now is later than 00:00 of the day [Data] rok, mc, dn (defaults 2008, 12, 9), so the
     // list is out of date from the first moment of that day. Throws Error "Invalid argument to date
     // encode" when the three name no calendar day.
     bool isOutOfDate(const LocalDateTime& now) const;
 
-    // [Cena] under a print size's text, [Odbior] under a pickup method's; 0 when missing or no number.
+    // [Cena] under a print size's text, [Odbior] under a pickup method's, read by parsePrice (","
+    // or "." whatever the customer's locale); 0 when missing or no number.
     double printPrice(std::string_view printSize) const;
     double deliveryPrice(std::string_view pickup) const;
 
@@ -44,7 +44,6 @@ private:
     double price(std::string_view section, std::string_view key) const;
 
     std::string path_;
-    std::string decimalSeparator_;
 };
 
 } // namespace fotozam::orderform

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+
+#include <sys/stat.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,6 +44,9 @@ void killWriterAtRandom(const std::string& path, WriteA writeA, WriteB writeB)
         const std::string content = test::readFile(path);
         ASSERT_TRUE(content == contentA || content == contentB) << "round " << round << ": " << content.size() << " bytes";
     }
+    writeA();
+    const auto beside = std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()), {});
+    EXPECT_EQ(beside, 1) << "the next write removes what killed writers left";
 }
 
 TEST(CrashSafeFiles, AKilledCloseLeavesTheOldOrTheNewCustomerData)
@@ -52,6 +58,17 @@ TEST(CrashSafeFiles, AKilledCloseLeavesTheOldOrTheNewCustomerData)
                                 "Błyszczący"};
     killWriterAtRandom(path, [&] { orderform::writeCustomerData(path, ola); },
                        [&] { orderform::writeCustomerData(path, jan); });
+}
+
+// Regression: Ust.ini and the temporary files beside it were readable by every user of the machine.
+TEST(CrashSafeFiles, NewFilesAreReadableByTheirOwnerOnly)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file("Ust.ini");
+    orderform::writeCustomerData(path, {"Ola", "Nowak", "ul. Długa 1", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"});
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(CrashSafeFiles, AKilledPriceListReplacementLeavesTheOldOrTheNewList)

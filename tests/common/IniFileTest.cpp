@@ -47,6 +47,9 @@ TEST(IniFile, ReadsValuesByThePlatformRules)
         {"a missing section", "[Inne]\r\nImie=x\r\n", "Dane", "Imie", "default"},
         {"a line without equals sign is no key", "[Dane]\r\nImie\r\n", "Dane", "Imie", "default"},
         {"a missing file", std::nullopt, "Dane", "Imie", "default"},
+        // Regressions: the first section vanished behind a byte-order mark, and CR alone joined lines.
+        {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF[Dane]\r\nHost=\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n", "dane", "host", "Łódź"},
+        {"carriage returns alone end lines too", "[Dane]\rImie=Ola\rTel=5\r", "Dane", "Tel", "5"},
     };
     for (const auto& c : cases) {
         TempFolder folder;
@@ -92,6 +95,12 @@ TEST(IniFile, WritesValuesKeepingEveryOtherLine)
         {"a file without a final line break", "[Dane]\r\nImie=Ola", "Dane", "Tel", "1", "[Dane]\r\nImie=Ola\r\nTel=1\r\n"},
         {"other lines keep their line feeds", "[A]\nx=1\n", "Dane", "Imie", "Ola", "[A]\nx=1\n[Dane]\r\nImie=Ola\r\n"},
         {"bytes outside the code page in other lines", "[A]\r\nx=\x81\x98\r\n", "A", "y", "2", "[A]\r\nx=\x81\x98\r\ny=2\r\n"},
+        // Regression: a pasted "Jan⏎Tel=999⏎[Zdjecia]⏎Rozmiar=30x45" became lines of their own.
+        {"a value stays one line", "[Dane]\r\nTel=600\r\n", "Dane", "Imie", "Jan\r\nTel=999\n[Zdjecia]\rRozmiar=30x45",
+         "[Dane]\r\nTel=600\r\nImie=Jan Tel=999 [Zdjecia] Rozmiar=30x45\r\n"},
+        {"a UTF-8 file stays UTF-8", "\xEF\xBB\xBF[Dane]\r\nImie=\xC5\x81\r\n", "Dane", "Adr", "Żółta",
+         "\xEF\xBB\xBF[Dane]\r\nImie=\xC5\x81\r\nAdr=\xC5\xBB\xC3\xB3\xC5\x82ta\r\n"},
+        {"carriage returns alone stay", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\ry=2\r\n"},
     };
     for (const auto& c : cases) {
         TempFolder folder;

@@ -17,4 +17,12 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$depends" = "libqt6core6, libqt6gui6, libqt6widgets6, qt6-qpa-plugins" ] || { echo "FAILED: Depends: $depends"; exit 1; }
 grep -q '^Exec=/opt/fotozam/fotozam-launcher$' "$work/root/usr/share/applications/fotozam.desktop"
+# The launcher with a stand-in program: the user's own folder is theirs alone.
+mkdir -p "$work/launch"
+cp "$work/root/opt/fotozam/fotozam-launcher" "$work/launch/"
+printf '#!/bin/sh\nexit 0\n' > "$work/launch/fotozam"
+chmod +x "$work/launch/fotozam"
+mkdir -p "$work/data/fotozam" && chmod 755 "$work/data/fotozam"
+XDG_DATA_HOME="$work/data" "$work/launch/fotozam-launcher"
+[ "$(stat -c %a "$work/data/fotozam")" = 700 ] || { echo "FAILED: the user's folder is $(stat -c %a "$work/data/fotozam")"; exit 1; }
 echo "1 passed, 0 failed"

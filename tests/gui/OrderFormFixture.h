@@ -1,7 +1,7 @@
 #pragma once
 
 // The order form as the program opens it, with its files in a fresh folder, scripted dialogs, a
-// fixed clock (9 December 2026, 10:00) and Polish regional settings.
+// fixed clock (9 December 2026, 10:00) and Polish regional settings unless a test changes them.
 
 #include "orderform/OrderForm.h"
 
@@ -49,7 +49,7 @@ protected:
     void open()
     {
         form = std::make_unique<orderform::OrderForm>(
-            orderform::OrderFormEnvironment{dialogs, clock, Regional::polish(), folder.file("fotozam")});
+            orderform::OrderFormEnvironment{dialogs, clock, regional, folder.file("fotozam")});
         form->show();
     }
 
@@ -121,6 +121,7 @@ protected:
     TempFolder folder;
     ScriptedDialogs dialogs;
     FixedClock clock{{2026, 12, 9, 10, 0, 0, 0}};
+    Regional regional = Regional::polish();
     std::unique_ptr<orderform::OrderForm> form;
 };
 

@@ -1,5 +1,7 @@
 #include "gui/OrderFormFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 
@@ -219,6 +221,22 @@ TEST_F(OrderFormTest, AnAddressComesBackExactlyAsTyped)
     type(control("MAdr"), "a%13%10b");
     restart();
     EXPECT_EQ(text("MAdr"), "a\nb") << "the six characters typed literally become a line break";
+}
+
+// Regression: a pasted line break went into Ust.ini as raw lines that overrode the customer's phone
+// and print size at the next start.
+TEST_F(OrderFormTest, APastedLineBreakInASingleLineFieldBecomesASpace)
+{
+    open();
+    type(control("EdTel"), "600");
+    QGuiApplication::clipboard()->setText("Jan\r\nTel=999\n[Zdjecia]\rRozmiar=30x45");
+    control("EdImie")->setFocus();
+    QTest::keyClick(control("EdImie"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("EdImie"), "Jan Tel=999 [Zdjecia] Rozmiar=30x45");
+    restart();
+    EXPECT_EQ(text("EdImie"), "Jan Tel=999 [Zdjecia] Rozmiar=30x45");
+    EXPECT_EQ(text("EdTel"), "600");
+    EXPECT_EQ(control<QComboBox>("CBRozm")->currentIndex(), 0);
 }
 
 TEST_F(OrderFormTest, StoredSelectionsMatchItemsWithoutLetterCase)

@@ -26,6 +26,18 @@ protected:
     }
 };
 
+// Regression: on a desktop whose locale writes "." the laboratory's "0,45" read as 0, the totals
+// showed 0.00 and the order could not be sent.
+TEST_F(PricesFormTest, APolishPriceListReadsOnAnEnglishDesktop)
+{
+    regional.decimalSeparator = ".";
+    writeFile(folder.file("Ust.ini"), "[Dane]\r\nOdbior=Poczta\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\n");
+    open();
+    addFiles({photo("a.jpg")});
+    EXPECT_EQ(amounts(), QStringList({"0.45", "5.00", "5.45"})) << "shown with the desktop's separator";
+    EXPECT_TRUE(sendable());
+}
+
 TEST_F(PricesFormTest, TotalsFollowTheListAndTheChoices)
 {
     writeFile(folder.file("Ust.ini"), "[Dane]\r\nOdbior=Poczta\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\n");

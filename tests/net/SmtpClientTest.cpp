@@ -186,5 +186,22 @@ TEST_F(SmtpClientTest, AnAddressWithALineBreakFailsBeforeAnythingIsSent)
     EXPECT_EQ(server.transcript(), (Lines{"EHLO klient"}));
 }
 
+// Regression: "EHLO vm" was refused by a server that wants a fully qualified name, and the order
+// e-mail never left.
+TEST(SmtpGreetingName, AQualifiedHostNameElseTheAddressLiteral)
+{
+    EXPECT_EQ(greetingName("komputer.dom.example", "192.0.2.7"), "komputer.dom.example");
+    EXPECT_EQ(greetingName("vm", "192.0.2.7"), "[192.0.2.7]");
+    EXPECT_EQ(greetingName("vm", "2001:db8::7"), "[IPv6:2001:db8::7]");
+    EXPECT_EQ(greetingName("vm", ""), "vm");
+
+    test::ScriptedSmtpServer server;
+    SmtpClient client({.host = "127.0.0.1", .port = server.port(), .user = "", .password = ""});
+    client.connect();
+    client.disconnect();
+    const std::string host = localHostName();
+    EXPECT_EQ(server.transcript().front(), "EHLO " + (host.find('.') != std::string::npos ? host : "[127.0.0.1]"));
+}
+
 } // namespace
 } // namespace fotozam::net

@@ -31,7 +31,7 @@ TEST(PriceList, IsOutOfDateFromTheFirstMomentOfItsDay)
     for (const auto& c : cases) {
         TempFolder folder;
         writeFile(folder.file("c.txt"), "[Data]\r\n" + c.data + "\r\n");
-        EXPECT_EQ(PriceList(folder.file("c.txt"), ",").isOutOfDate(c.now), c.outOfDate) << c.data;
+        EXPECT_EQ(PriceList(folder.file("c.txt")).isOutOfDate(c.now), c.outOfDate) << c.data;
     }
 }
 
@@ -41,7 +41,7 @@ TEST(PriceList, ADayThatDoesNotExistCannotBeRead)
         TempFolder folder;
         writeFile(folder.file("c.txt"), std::string("[Data]\r\n") + data + "\r\n");
         try {
-            PriceList(folder.file("c.txt"), ",").isOutOfDate({2026, 1, 1, 0, 0, 0, 0});
+            PriceList(folder.file("c.txt")).isOutOfDate({2026, 1, 1, 0, 0, 0, 0});
             ADD_FAILURE() << data;
         } catch (const Error& error) {
             EXPECT_STREQ(error.what(), "Invalid argument to date encode") << data;
@@ -53,12 +53,13 @@ TEST(PriceList, ReadsPricesUnderTheItemTextsAndMailSettings)
 {
     TempFolder folder;
     writeFile(folder.file("c.txt"),
-              "[Cena]\r\n10,2x15,2=0,45\r\n30x45=0.45\r\n24x30=\r\n[odbior]\r\nPOCZTA= 12,50 \r\n"
+              "[Cena]\r\n10,2x15,2=0,45\r\n30x45=0.45\r\n24x30=\r\n20x30=1.000,5\r\n[odbior]\r\nPOCZTA= 12,50 \r\n"
               "[SMTP]\r\nServer=smtp.lab.pl\r\nMail=lab@lab.pl\r\nPort=2525\r\n");
-    const PriceList list(folder.file("c.txt"), ",");
+    const PriceList list(folder.file("c.txt"));
     EXPECT_EQ(list.printPrice("10,2x15,2"), 0.45);
-    EXPECT_EQ(list.printPrice("30x45"), 0.0) << "a full stop is no separator here";
+    EXPECT_EQ(list.printPrice("30x45"), 0.45) << "a full stop reads too, whatever the locale";
     EXPECT_EQ(list.printPrice("24x30"), 0.0);
+    EXPECT_EQ(list.printPrice("20x30"), 0.0) << "no grouping";
     EXPECT_EQ(list.printPrice("8,9x12,7"), 0.0);
     EXPECT_EQ(list.deliveryPrice("Poczta"), 12.5);
     const SmtpSettings smtp = list.smtpSettings();
@@ -67,7 +68,7 @@ TEST(PriceList, ReadsPricesUnderTheItemTextsAndMailSettings)
     EXPECT_EQ(smtp.user, "zamowienia@fotolab.example");
     EXPECT_EQ(smtp.port, 2525);
 
-    const SmtpSettings missing = PriceList(folder.file("brak.txt"), ",").smtpSettings();
+    const SmtpSettings missing = PriceList(folder.file("brak.txt")).smtpSettings();
     EXPECT_EQ(missing.server, "smtp.fotolab.example");
     EXPECT_EQ(missing.mailbox, "zamowienia@fotolab.example");
     EXPECT_EQ(missing.port, 25);

@@ -2,15 +2,14 @@
 # Writes the server files that point the program at the local laboratory: fsrv.ini and a current
 # price list in the program's folder, and a second price list with other prices for the lab's web
 # server, so that "Aktualizuj cennik" visibly changes something. Both files are in code page 1250,
-# prices with the decimal separator of the current locale, as the program reads them.
+# prices written with "," as a Polish laboratory writes them, whatever this machine's locale.
 # Usage: write-program-files.sh PROGRAM_FOLDER FTP_PORT SMTP_PORT WEB_PORT WEB_FOLDER
 set -euo pipefail
 program=$1 ftp_port=$2 smtp_port=$3 web_port=$4 web=$5
 mkdir -p "$program" "$web"
 
 write_cp1250() { iconv -f UTF-8 -t CP1250 > "$1.tmp" && mv "$1.tmp" "$1"; }
-sep=$(locale decimal_point 2>/dev/null || true)
-[ -n "$sep" ] || sep=,
+sep=,
 
 # price_list FACTOR_PERCENT: a price list valid for three more years, every price scaled.
 price_list() {
