@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <set>
 
 namespace fotozam::orderform {
 namespace {
@@ -82,6 +83,52 @@ TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
     const QWidgetList windows = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }), 1)
         << "the progress window has closed";
+}
+
+// Regression: photos whose names the server takes for one (letters code page 1250 lacks, letter
+// case, folders equal under the folder rule) were appended into one file, and the order was
+// reported as sent.
+TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
+{
+    open();
+    test::type(control("EdImie"), "Åse");
+    test::type(control("EdNazwisko"), "Nowak/Kowalska");
+    test::type(control("MAdr"), "Storgata 1");
+    test::type(control("EdMail"), "ase@example.no");
+    test::type(control("EdTel"), "600");
+
+    const std::vector<std::string> loose = {"luzem/日本.jpg", "luzem/中国.jpg", "luzem/Дом.jpg", "luzem/Сад.jpg",
+                                            "luzem/Ålesund.jpg", "luzem/Ølesund.jpg", "luzem/X.JPG", "luzem/x.jpg",
+                                            "inne/X.JPG", "luzem/opis.txt.jpg"};
+    const std::vector<std::string> inFolders = {"Aparat/IMG_0001.JPG", "Aparat/img_0001.jpg", "a_b/1.jpg", "a/b/1.jpg"};
+    std::multiset<std::string> sent;
+    int seed = 0;
+    std::vector<std::string> loosePaths;
+    for (const auto& relative : loose) {
+        loosePaths.push_back(photo(relative));
+        writeFile(loosePaths.back(), bytes(++seed, 5000 + static_cast<std::size_t>(seed)));
+        sent.insert(readFile(loosePaths.back()));
+    }
+    for (const auto& relative : inFolders) {
+        writeFile(photo(relative), bytes(++seed, 5000 + static_cast<std::size_t>(seed)));
+        sent.insert(readFile(photo(relative)));
+    }
+    addFiles(loosePaths);
+    for (const char* f : {"Aparat", "a_b", "a/b"})
+        addFolder(folder.file(f));
+    ASSERT_EQ(grid()->model()->rowCount(), static_cast<int>(sent.size()));
+
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
+    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00__se_Nowak_Kowalska";
+    ASSERT_TRUE(fs::is_directory(order));
+    std::multiset<std::string> arrived;
+    for (const auto& entry : fs::recursive_directory_iterator(order))
+        if (entry.is_regular_file() && entry.path().filename() != "Opis.Txt")
+            arrived.insert(readFile(entry.path().string()));
+    EXPECT_TRUE(arrived == sent) << arrived.size() << " files arrived for " << sent.size() << " photos";
+    EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
 }
 
 } // namespace
