@@ -2,7 +2,7 @@
 // every stored photo recomputes the totals, as the form does. The growth from 1,000 to 10,000
 // photos shows whether the cost per photo stays flat.
 
-#include "orderform/OrderForm.h"
+#include "ui/OrderForm.h"
 
 #include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
@@ -49,7 +49,7 @@ void AddFolder(benchmark::State& state)
     test::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
     for (auto _ : state) {
         test::ScriptedDialogs dialogs;
-        orderform::OrderForm form({dialogs, clock, Regional::polish(), programFolder.file("fotozam")});
+        ui::OrderForm form({dialogs, clock, Regional::polish(), programFolder.file("fotozam")});
         form.show();
         dialogs.foldersToPick.push_back(photos);
         auto* addFolder = form.findChild<QToolButton*>("SpeedButton1");

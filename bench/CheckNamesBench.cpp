@@ -14,9 +14,9 @@ namespace {
 
 using namespace fotozam;
 
-orderform::PhotoList equalNames(int count)
+order::PhotoList equalNames(int count)
 {
-    orderform::PhotoList photos;
+    order::PhotoList photos;
     for (int i = 0; i < count; ++i) {
         photos.append();
         photos.setPlik("/photos/" + std::to_string(i) + "/IMG_0001.JPG");
@@ -31,7 +31,7 @@ void CheckNamesOfEqualNames(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        orderform::PhotoList photos = equalNames(static_cast<int>(state.range(0)));
+        order::PhotoList photos = equalNames(static_cast<int>(state.range(0)));
         test::RecordingProgress progress;
         state.ResumeTiming();
         transmission::CheckNames(photos, progress);

@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const transmission::Order order = test::exampleOrder(std::stoi(argv[1]), std::stoi(argv[2]), EnsureTrailingDelimiter(argv[3]));
-    orderform::PhotoList photos;
+    order::PhotoList photos;
     for (int i = 4; i < argc; ++i) {
         photos.append();
         photos.setPlik(argv[i]);

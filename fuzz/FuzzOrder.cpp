@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FixedClock clock;
     fotozam::Regional formats = fotozam::Regional::polish();
     fotozam::transmission::OrderDescription description(details, clock, formats);
-    fotozam::orderform::PhotoRecord photo;
+    fotozam::order::PhotoRecord photo;
     photo.Nazwa = fields[6];
     photo.Ilosc = 3;
     const fotozam::transmission::ServerPlace place{fotozam::transmission::serverForm(fields[6]),

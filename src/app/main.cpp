@@ -3,17 +3,17 @@
 #include "common/Clock.h"
 #include "common/Paths.h"
 #include "common/Regional.h"
-#include "orderform/OrderForm.h"
-#include "orderform/QtDialogs.h"
+#include "ui/OrderForm.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    fotozam::orderform::QtDialogs dialogs;
+    fotozam::ui::QtDialogs dialogs;
     const fotozam::SystemClock clock;
-    fotozam::orderform::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::executablePath()});
+    fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::executablePath()});
     form.show();
     return application.exec();
 }

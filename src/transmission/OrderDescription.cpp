@@ -24,9 +24,9 @@ std::string withCrLf(std::string_view text)
     return out;
 }
 
-std::string quantityOf(const orderform::PhotoRecord& photo)
+std::string quantityOf(const order::PhotoRecord& photo)
 {
-    return photo.text(orderform::PhotoField::Ilosc);
+    return photo.text(order::PhotoField::Ilosc);
 }
 
 } // namespace
@@ -67,13 +67,13 @@ OrderDescription::OrderDescription(const OrderDetails& details, const Clock& clo
     items_.push_back(kRule);
 }
 
-void OrderDescription::addFolderPhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place)
+void OrderDescription::addFolderPhotoLine(const order::PhotoRecord& photo, const ServerPlace& place)
 {
     items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + PadRight(place.name, 40) + " Katalog: "
                      + place.directory);
 }
 
-void OrderDescription::addLoosePhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place)
+void OrderDescription::addLoosePhotoLine(const order::PhotoRecord& photo, const ServerPlace& place)
 {
     items_.push_back("Sztuk: " + PadLeft(quantityOf(photo), 4) + " Plik: " + place.name);
 }

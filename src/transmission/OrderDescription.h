@@ -5,7 +5,7 @@
 
 #include "common/Clock.h"
 #include "common/Regional.h"
-#include "orderform/PhotoList.h"
+#include "order/PhotoList.h"
 #include "transmission/ServerNames.h"
 
 #include <string>
@@ -43,8 +43,8 @@ public:
     OrderDescription(const OrderDetails& details, const Clock& clock, const Regional& formats);
 
     // One line per photo, naming it as it was sent (place, from serverPlaces).
-    void addFolderPhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place);
-    void addLoosePhotoLine(const orderform::PhotoRecord& photo, const ServerPlace& place);
+    void addFolderPhotoLine(const order::PhotoRecord& photo, const ServerPlace& place);
+    void addLoosePhotoLine(const order::PhotoRecord& photo, const ServerPlace& place);
 
     // Every item followed by CR LF; a multi-line item keeps its own CR LF breaks. UTF-8.
     std::string text() const;

@@ -23,7 +23,7 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     return mail;
 }
 
-void sendOrderMail(const net::MailMessage& mail, const orderform::SmtpSettings& server, const Clock& clock,
+void sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
                    Progress& progress, std::chrono::milliseconds replyTimeout)
 {
     net::SmtpClient client({.host = server.server, .port = server.port, .user = server.user,

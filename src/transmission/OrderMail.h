@@ -6,7 +6,7 @@
 
 #include "common/Clock.h"
 #include "net/MailMessage.h"
-#include "orderform/PriceList.h"
+#include "order/PriceList.h"
 #include "transmission/OrderDescription.h"
 #include "transmission/Progress.h"
 
@@ -25,7 +25,7 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
 // Sends the mail through the price list's server. Any failure disconnects (ignoring what goes wrong
 // then) and shows "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu."; nothing is
 // thrown.
-void sendOrderMail(const net::MailMessage& mail, const orderform::SmtpSettings& server, const Clock& clock,
+void sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
                    Progress& progress, std::chrono::milliseconds replyTimeout);
 
 } // namespace fotozam::transmission

@@ -100,7 +100,7 @@ private:
     std::unordered_map<std::string, int> firstFree_;
 };
 
-NameRegister registerOf(const orderform::PhotoList& photos)
+NameRegister registerOf(const order::PhotoList& photos)
 {
     NameRegister names;
     for (int row = 0; row < photos.recordCount(); ++row)
@@ -185,12 +185,12 @@ bool sameOnServer(std::string_view a, std::string_view b)
     return serverKey(a) == serverKey(b);
 }
 
-std::string MakeUniqueName(const orderform::PhotoList& photos, std::string_view name)
+std::string MakeUniqueName(const order::PhotoList& photos, std::string_view name)
 {
     return registerOf(photos).makeUnique(name, kNazwaRule);
 }
 
-void CheckNames(orderform::PhotoList& photos, Progress& progress)
+void CheckNames(order::PhotoList& photos, Progress& progress)
 {
     progress.resetBar(photos.recordCount());
     photos.disableControls();
@@ -203,7 +203,7 @@ void CheckNames(orderform::PhotoList& photos, Progress& progress)
 
     NameRegister names = registerOf(photos);
     for (int row = 0; row < photos.recordCount(); ++row) {
-        const orderform::PhotoRecord& record = photos.record(row);
+        const order::PhotoRecord& record = photos.record(row);
         if (record.Kat.empty()) {
             const std::string name = record.Nazwa;
             const bool laterTwin = --looseAhead[serverKey(name)] > 0;
@@ -227,7 +227,7 @@ std::string folderDirectoryName(std::string_view kat, PathStyle style)
     return replaceEach(std::string(kat), style == PathStyle::Windows ? "\\:" : "/:", '_');
 }
 
-std::vector<ServerPlace> serverPlaces(const orderform::PhotoList& photos, PathStyle style)
+std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle style)
 {
     std::vector<ServerPlace> places(static_cast<std::size_t>(photos.recordCount()));
     NameRegister orderDirectory;
@@ -241,7 +241,7 @@ std::vector<ServerPlace> serverPlaces(const orderform::PhotoList& photos, PathSt
     std::vector<Folder> folders;
     std::unordered_map<std::string, std::size_t> folderOfKat;
     for (std::size_t row = 0; row < places.size(); ++row) {
-        const orderform::PhotoRecord& photo = photos.record(static_cast<int>(row));
+        const order::PhotoRecord& photo = photos.record(static_cast<int>(row));
         if (photo.Kat.empty()) {
             places[row].name = serverForm(photo.Nazwa);
             orderDirectory.hold(places[row].name);

@@ -5,7 +5,7 @@
 // as a Windows server compares them (without regard to letter case).
 
 #include "common/Paths.h"
-#include "orderform/PhotoList.h"
+#include "order/PhotoList.h"
 #include "transmission/Progress.h"
 
 #include <string>
@@ -31,14 +31,14 @@ bool sameOnServer(std::string_view a, std::string_view b);
 // The first of base_1.ext, base_2.ext, … (for a name without a dot: _1name, _2name, …) that no
 // record of the list holds in Nazwa, as the server compares names. A candidate over 40 characters
 // is shortened in its base, so it keeps its "_N" and extension and is stored as tested.
-std::string MakeUniqueName(const orderform::PhotoList& photos, std::string_view name);
+std::string MakeUniqueName(const order::PhotoList& photos, std::string_view name);
 
 // Gives the loose photos (they share the order directory with the description file) names that
 // are distinct on the server: of loose photos that are the same on the server, every one but the
 // last in list order gets the name MakeUniqueName makes at its turn, and so does any loose photo
 // that is the same as "Opis.Txt". Folder photos keep their Nazwa. Shows "Sprawdzanie poprawności
 // nazw" and steps the bar once per record. Takes linear time.
-void CheckNames(orderform::PhotoList& photos, Progress& progress);
+void CheckNames(order::PhotoList& photos, Progress& progress);
 
 // The server directory of a source folder, before it is made distinct: every path delimiter and
 // ":" of Kat becomes "_".
@@ -57,6 +57,6 @@ struct ServerPlace {
 // names. Directories that are the same on the server as each other, as a loose photo or as the
 // description file, and photos of one directory that are the same on the server, get "_N" as
 // CheckNames gives it; everything else keeps its name.
-std::vector<ServerPlace> serverPlaces(const orderform::PhotoList& photos, PathStyle style = kHostPathStyle);
+std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle style = kHostPathStyle);
 
 } // namespace fotozam::transmission

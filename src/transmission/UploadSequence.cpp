@@ -60,7 +60,7 @@ void writeLocalCopy(const std::string& path, const std::string& text)
 
 } // namespace
 
-void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& clock, Regional& formats,
+void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress)
 {
     net::FtpClient ftp(order.ftp);
@@ -93,7 +93,7 @@ void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& cl
         bool inFolderDirectory = false;
         std::string currentFolderDirectory;
         for (photos.first(); !photos.eof() && !upload.failed(); photos.next()) {
-            const orderform::PhotoRecord& photo = photos.current();
+            const order::PhotoRecord& photo = photos.current();
             const ServerPlace& place = places[static_cast<std::size_t>(photos.recNo() - 1)];
             const std::string fileName = fileNamePart(photo.Plik);
             if (!photo.Kat.empty()) {

@@ -8,8 +8,8 @@
 #include "common/Clock.h"
 #include "common/Regional.h"
 #include "net/FtpClient.h"
-#include "orderform/PhotoList.h"
-#include "orderform/PriceList.h"
+#include "order/PhotoList.h"
+#include "order/PriceList.h"
 #include "transmission/OrderDescription.h"
 #include "transmission/Progress.h"
 
@@ -22,7 +22,7 @@ struct Order {
     OrderDetails details;
     std::string programDir;              // where the local copy of the description goes
     net::FtpClient::Settings ftp;        // the laboratory's server and account
-    orderform::SmtpSettings mail;        // the price list's mail server, mailbox and user
+    order::SmtpSettings mail;        // the price list's mail server, mailbox and user
     std::chrono::milliseconds mailReplyTimeout{60000};
 };
 
@@ -30,7 +30,7 @@ struct Order {
 // a run switches the process's date and time formats (formats), which stay switched. An error no
 // step handles (the local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is
 // uploaded and no e-mail sent.
-void SendOrder(const Order& order, orderform::PhotoList& photos, const Clock& clock, Regional& formats,
+void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress);
 
 } // namespace fotozam::transmission

@@ -1,5 +1,5 @@
 #include "common/AtomicFile.h"
-#include "orderform/SettingsFiles.h"
+#include "order/SettingsFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,11 @@ TEST(CrashSafeFiles, AKilledCloseLeavesTheOldOrTheNewCustomerData)
 {
     test::TempFolder folder;
     const std::string path = folder.file("Ust.ini");
-    orderform::CustomerData ola{"Ola", "Nowak", "ul. Długa 1\n00-001 Warszawa", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"};
-    orderform::CustomerData jan{"Jan", "Kowalski", std::string(1500, 'a'), "jan@example.pl", "700", "Osobisty", "8,9x12,7",
+    order::CustomerData ola{"Ola", "Nowak", "ul. Długa 1\n00-001 Warszawa", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"};
+    order::CustomerData jan{"Jan", "Kowalski", std::string(1500, 'a'), "jan@example.pl", "700", "Osobisty", "8,9x12,7",
                                 "Błyszczący"};
-    killWriterAtRandom(path, [&] { orderform::writeCustomerData(path, ola); },
-                       [&] { orderform::writeCustomerData(path, jan); });
+    killWriterAtRandom(path, [&] { order::writeCustomerData(path, ola); },
+                       [&] { order::writeCustomerData(path, jan); });
 }
 
 // Regression: Ust.ini and the temporary files beside it were readable by every user of the machine.
@@ -65,7 +65,7 @@ TEST(CrashSafeFiles, NewFilesAreReadableByTheirOwnerOnly)
 {
     test::TempFolder folder;
     const std::string path = folder.file("Ust.ini");
-    orderform::writeCustomerData(path, {"Ola", "Nowak", "ul. Długa 1", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"});
+    order::writeCustomerData(path, {"Ola", "Nowak", "ul. Długa 1", "ola@example.pl", "600", "Poczta", "30x45", "Matowy"});
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -1,4 +1,4 @@
-#include "gui/OrderFormFixture.h"
+#include "ui/OrderFormFixture.h"
 
 #include "common/Cp1250.h"
 #include "support/LocalLab.h"
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-namespace fotozam::orderform {
+namespace fotozam::ui {
 namespace {
 
 using test::readFile;
@@ -132,4 +132,4 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 }
 
 } // namespace
-} // namespace fotozam::orderform
+} // namespace fotozam::ui

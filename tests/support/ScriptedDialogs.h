@@ -3,7 +3,7 @@
 // Dialogs that a test scripts: nothing is shown, everything is recorded, and the customer's answers
 // come from queues the test fills (an empty queue answers "cancel" or "No").
 
-#include "orderform/Dialogs.h"
+#include "order/Dialogs.h"
 
 #include <deque>
 #include <string>
@@ -16,17 +16,17 @@ struct ShownMessage {
     Kind kind;
     std::string title;  // a box's own title; empty for the standard dialogs
     std::string text;
-    orderform::MessageIcon icon = orderform::MessageIcon::Error;
+    order::MessageIcon icon = order::MessageIcon::Error;
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
 
-class ScriptedDialogs : public orderform::Dialogs {
+class ScriptedDialogs : public order::Dialogs {
 public:
-    void messageBox(const std::string& title, const std::string& text, orderform::MessageIcon icon) override
+    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon) override
     {
         messages.push_back({ShownMessage::Box, title, text, icon});
     }
-    void messageDialog(orderform::MessageIcon kind, const std::string& text) override
+    void messageDialog(order::MessageIcon kind, const std::string& text) override
     {
         messages.push_back({ShownMessage::Dialog, "", text, kind});
     }
@@ -35,7 +35,7 @@ public:
         messages.push_back({ShownMessage::Confirmation, "", text});
         return next(confirmations, false);
     }
-    std::vector<std::string> pickFiles(const orderform::FilePickRequest& request) override
+    std::vector<std::string> pickFiles(const order::FilePickRequest& request) override
     {
         filePickRequests.push_back(request);
         return next(filesToPick, {});
@@ -54,7 +54,7 @@ public:
 
     // What was shown and asked.
     std::vector<ShownMessage> messages;
-    std::vector<orderform::FilePickRequest> filePickRequests;
+    std::vector<order::FilePickRequest> filePickRequests;
     std::vector<std::string> folderPickTitles;
     std::vector<std::string> opened;
 

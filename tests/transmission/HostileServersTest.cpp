@@ -80,7 +80,7 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
 
         const Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/", std::chrono::milliseconds(300));
         test::writeFile(folder.file("a.jpg"), "JPEG");
-        orderform::PhotoList photos;
+        order::PhotoList photos;
         photos.append();
         photos.setPlik(folder.file("a.jpg"));
         photos.setNazwa("a.jpg");

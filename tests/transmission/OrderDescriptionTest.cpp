@@ -26,9 +26,9 @@ OrderDetails details()
     return d;
 }
 
-orderform::PhotoRecord photo(const std::string& nazwa, std::optional<int> quantity)
+order::PhotoRecord photo(const std::string& nazwa, std::optional<int> quantity)
 {
-    orderform::PhotoRecord record;
+    order::PhotoRecord record;
     record.Nazwa = nazwa;
     record.Ilosc = quantity;
     return record;

@@ -8,7 +8,7 @@
 namespace fotozam::transmission {
 namespace {
 
-using orderform::PhotoList;
+using order::PhotoList;
 using Names = std::vector<std::string>;
 
 struct Photo {

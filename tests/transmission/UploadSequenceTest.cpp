@@ -73,7 +73,7 @@ protected:
     test::FixedClock clock{{2026, 12, 9, 9, 5, 7, 0}};
     Regional formats = Regional::polish();
     test::RecordingProgress progress;
-    orderform::PhotoList photos;
+    order::PhotoList photos;
     Order order;
 };
 
@@ -206,7 +206,7 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
         o.programDir = here.path() + "/";
         o.ftp.port = f.port();
         o.mail.port = m.port();
-        orderform::PhotoList list;
+        order::PhotoList list;
         for (const char* photo : {"x.jpg", "A/y.jpg"}) {
             const std::filesystem::path path = std::filesystem::path(here.path()) / photo;
             std::filesystem::create_directories(path.parent_path());
@@ -256,7 +256,7 @@ TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrder)
         o.programDir = here.path() + "/";
         o.ftp.port = f.port();
         o.mail.port = m.port();
-        orderform::PhotoList list;
+        order::PhotoList list;
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
             test::writeFile(here.file(name), "JPEG");
             list.append();

@@ -8,8 +8,8 @@
 #include "common/Clock.h"
 #include "common/Paths.h"
 #include "common/Regional.h"
-#include "orderform/Dialogs.h"
-#include "orderform/OrderForm.h"
+#include "order/Dialogs.h"
+#include "ui/OrderForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,22 +28,22 @@ using namespace fotozam;
 
 // Answers as the demo customer: the sample photos when asked for files, no to everything else;
 // messages go to the terminal.
-class DemoDialogs : public orderform::Dialogs {
+class DemoDialogs : public order::Dialogs {
 public:
     explicit DemoDialogs(std::vector<std::string> photos) : photos_(std::move(photos)) {}
 
-    void messageBox(const std::string& title, const std::string& text, orderform::MessageIcon) override
+    void messageBox(const std::string& title, const std::string& text, order::MessageIcon) override
     {
         std::cout << "Message" << (title.empty() ? "" : " (" + title + ")") << ": " << text << '\n';
         ++messages;
     }
-    void messageDialog(orderform::MessageIcon, const std::string& text) override
+    void messageDialog(order::MessageIcon, const std::string& text) override
     {
         std::cout << "Message: " << text << '\n';
         ++messages;
     }
     bool confirm(const std::string&) override { return false; }
-    std::vector<std::string> pickFiles(const orderform::FilePickRequest&) override { return photos_; }
+    std::vector<std::string> pickFiles(const order::FilePickRequest&) override { return photos_; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
 
@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
 
     DemoDialogs dialogs(photos);
     const SystemClock clock;
-    orderform::OrderForm form({dialogs, clock, Regional::fromSystem(), folderPart(executablePath()) + "fotozam"});
+    ui::OrderForm form({dialogs, clock, Regional::fromSystem(), folderPart(executablePath()) + "fotozam"});
     form.show();
     const auto field = [&form](const char* name) { return form.findChild<QWidget*>(name); };
     for (const char* name : {"EdImie", "EdNazwisko", "EdMail", "EdTel"})

@@ -5,8 +5,8 @@
 
 #include "common/Clock.h"
 #include "common/Regional.h"
-#include "orderform/Dialogs.h"
-#include "orderform/OrderForm.h"
+#include "order/Dialogs.h"
+#include "ui/OrderForm.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -16,15 +16,15 @@
 namespace {
 
 // Nobody is there to answer: messages go to the terminal, and every question is cancelled.
-class PrintedDialogs : public fotozam::orderform::Dialogs {
+class PrintedDialogs : public fotozam::order::Dialogs {
 public:
-    void messageBox(const std::string& title, const std::string& text, fotozam::orderform::MessageIcon) override
+    void messageBox(const std::string& title, const std::string& text, fotozam::order::MessageIcon) override
     {
         std::cerr << title << ": " << text << '\n';
     }
-    void messageDialog(fotozam::orderform::MessageIcon, const std::string& text) override { std::cerr << text << '\n'; }
+    void messageDialog(fotozam::order::MessageIcon, const std::string& text) override { std::cerr << text << '\n'; }
     bool confirm(const std::string&) override { return false; }
-    std::vector<std::string> pickFiles(const fotozam::orderform::FilePickRequest&) override { return {}; }
+    std::vector<std::string> pickFiles(const fotozam::order::FilePickRequest&) override { return {}; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
 };
@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     PrintedDialogs dialogs;
     const fotozam::SystemClock clock;
-    fotozam::orderform::OrderForm form(
+    fotozam::ui::OrderForm form(
         {dialogs, clock, fotozam::Regional::fromSystem(), std::string(argv[1]) + "/fotozam"});
     form.show();
     if (!form.grab().save(argv[2])) {

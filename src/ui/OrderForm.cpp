@@ -1,0 +1,633 @@
+#include "ui/OrderForm.h"
+
+#include "common/FolderSearch.h"
+#include "common/LocaleNumbers.h"
+#include "common/Paths.h"
+#include "order/GeneralErrorReport.h"
+#include "order/PriceListDownload.h"
+#include "ui/PhotoGridModel.h"
+#include "ui/Pictures.h"
+#include "ui/ProgressWindow.h"
+#include "ui/QuantityDelegate.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QToolButton>
+
+namespace fotozam::ui {
+namespace {
+
+const QStringList kPickupItems = {"Osobisty", "Poczta"};
+const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2x21,2", "17,8x24",
+                                     "20,3x30",  "20,3x25",   "24x30",     "30x45"};
+const QStringList kPaperItems = {"Błyszczący", "Matowy"};
+const QString kRequiredFieldHint = "Pole musi być wypełnione";
+const char* const kPhotoFileFilter =
+    "Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff| Mapa bitowa CompuServe GIF|*.gif|"
+    "Mapa bitowa JPG|*.jpg|Mapa bitowa JPEG|*.jpeg|Mapa bitowa TIFF|*.tiff|Mapa bitowa TIF|*.tif|"
+    "Mapa bitowa windows BMP|*.bmp";
+const char* const kFolderMasks[] = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+
+// Adding is true exactly while the form itself appends records, also when an append fails.
+class AddingScope {
+public:
+    explicit AddingScope(bool& adding) : adding_(adding) { adding_ = true; }
+    ~AddingScope() { adding_ = false; }
+    AddingScope(const AddingScope&) = delete;
+    AddingScope& operator=(const AddingScope&) = delete;
+
+private:
+    bool& adding_;
+};
+
+// Tahoma as designed; else a font of Windows metrics, so that every caption fits its control; else
+// the system's sans font.
+QFont formFont()
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : {"Tahoma", "Arial", "Liberation Sans"})
+        if (installed.contains(family))
+            return QFont(family, 8);
+    return QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 8);
+}
+
+template <typename Widget>
+Widget* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// A label as wide and high as its caption.
+QLabel* placeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A bold amount, right-aligned in a fixed box.
+QLabel* placeAmount(QWidget* parent, const char* name, int top, int pointSize, const QColor& colour)
+{
+    auto* label = place<QLabel>(parent, name, 128, top, 105, 14);
+    label->setText("0,00");
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* placeMarker(QWidget* parent, const char* name, int left, int top, const QString& hint)
+{
+    auto* marker = place<QLabel>(parent, name, left, top, 12, 12);
+    marker->setPixmap(requiredFieldMarker());
+    marker->setAlignment(Qt::AlignCenter);
+    marker->setToolTip(hint);
+    marker->hide();
+    return marker;
+}
+
+QToolButton* placeSpeedButton(QWidget* parent, const char* name, int left, const QPixmap& picture,
+                              const QString& hint)
+{
+    auto* button = place<QToolButton>(parent, name, left, 16, 23, 22);
+    button->setIcon(picture);
+    button->setIconSize(picture.size());
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(hint);
+    return button;
+}
+
+QComboBox* placeList(QWidget* parent, const char* name, int top, const QStringList& items)
+{
+    auto* list = place<QComboBox>(parent, name, 328, top, 185, 21);
+    list->addItems(items);
+    list->setCurrentIndex(0);
+    return list;
+}
+
+QPlainTextEdit* placeMemo(QWidget* parent, const char* name, int top, int height)
+{
+    auto* memo = place<QPlainTextEdit>(parent, name, 80, top, 185, height);
+    memo->setTabChangesFocus(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return memo;
+}
+
+std::vector<std::string> itemsOf(const QComboBox* list)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(list->itemText(i).toStdString());
+    return items;
+}
+
+void selectMatchingItem(QComboBox* list, const std::string& value)
+{
+    list->setCurrentIndex(order::matchingItem(itemsOf(list), value));
+}
+
+} // namespace
+
+OrderForm::OrderForm(OrderFormEnvironment environment)
+    : environment_(std::move(environment)), applicationTitle_(applicationTitle(environment_.executablePath))
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle("Zamówienia");
+    setFont(formFont());
+    setFixedSize(525, 467);
+    createControls();
+    connectHandlers();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void OrderForm::createControls()
+{
+    Button1 = place<QPushButton>(this, "Button1", 408, 8, 105, 25);
+    Button1->setText("Wyślij zamówienie");
+
+    // Group box captions sit on the frame line, as in the classic dialog whose positions these are.
+    QStyle* classicStyle = QStyleFactory::create("Windows");
+    if (classicStyle)
+        classicStyle->setParent(this);
+
+    auto* groupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, 525, 214);
+    if (classicStyle)
+        groupBox1->setStyle(classicStyle);
+    groupBox1->setTitle("Zdjęcia");
+    placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki");
+    placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog");
+    placeSpeedButton(groupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik");
+    createGrid(groupBox1);
+    ImgZdj = placeMarker(groupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
+
+    EdImie = place<QLineEdit>(this, "EdImie", 80, 8, 185, 21);
+    EdNazwisko = place<QLineEdit>(this, "EdNazwisko", 80, 32, 185, 21);
+    MAdr = placeMemo(this, "MAdr", 56, 78);
+    EdMail = place<QLineEdit>(this, "EdMail", 80, 136, 185, 21);
+    EdTel = place<QLineEdit>(this, "EdTel", 80, 160, 185, 21);
+    CBOdbior = placeList(this, "CBOdbior", 184, kPickupItems);
+    MUwagi = placeMemo(this, "MUwagi", 184, 69);
+    CBRozm = placeList(this, "CBRozm", 208, kPrintSizeItems);
+    CBRozm->setMaxVisibleItems(9);
+    CBPapier = placeList(this, "CBPapier", 232, kPaperItems);
+
+    auto* groupBox2 = place<QGroupBox>(this, "GroupBox2", 272, 56, 249, 121);
+    groupBox2->setTitle("Cena");
+    if (classicStyle)
+        groupBox2->setStyle(classicStyle);
+    auto* button2 = place<QPushButton>(groupBox2, "Button2", 136, 16, 105, 25);
+    button2->setText("Aktualizuj cennik");
+    placeLabel(groupBox2, "Label14", 8, 48, "Zdjęcia");
+    Label12 = placeAmount(groupBox2, "Label12", 48, 8, Qt::black);
+    placeLabel(groupBox2, "Label15", 8, 64, "Przesyłka");
+    Label13 = placeAmount(groupBox2, "Label13", 64, 8, Qt::black);
+    auto* shape1 = place<QWidget>(groupBox2, "Shape1", 8, 84, 228, 1);
+    shape1->setAutoFillBackground(true);
+    QPalette rule = shape1->palette();
+    rule.setColor(QPalette::Window, Qt::black);
+    shape1->setPalette(rule);
+    QLabel* total = placeLabel(groupBox2, "Label16", 8, 96, "Razem:");
+    QFont totalFont = total->font();
+    totalFont.setBold(true);
+    totalFont.setPointSize(9);
+    total->setFont(totalFont);
+    total->adjustSize();
+    Label11 = placeAmount(groupBox2, "Label11", 96, 9, Qt::red);
+
+    placeLabel(this, "Label3", 8, 8, "Imię");
+    placeLabel(this, "Label4", 8, 32, "Nazwisko");
+    placeLabel(this, "Label5", 8, 56, "Adres");
+    placeLabel(this, "Label6", 8, 136, "Adres eMail");
+    placeLabel(this, "Label9", 8, 160, "Telefon");
+    placeLabel(this, "Label8", 8, 184, "Uwagi");
+    placeLabel(this, "Label7", 272, 184, "Odbiór");
+    placeLabel(this, "Label1", 272, 208, "Rozmiar");
+    placeLabel(this, "Label2", 272, 232, "Papier");
+
+    ImgImie = placeMarker(this, "ImgImie", 66, 8, kRequiredFieldHint);
+    ImgNazw = placeMarker(this, "ImgNazw", 66, 32, kRequiredFieldHint);
+    ImgAdres = placeMarker(this, "ImgAdres", 66, 56, kRequiredFieldHint);
+    ImgMail = placeMarker(this, "ImgMail", 66, 136, kRequiredFieldHint);
+    ImgTel = placeMarker(this, "ImgTel", 66, 160, kRequiredFieldHint);
+
+    const QList<QWidget*> tabOrder = {Button1, DBGrid1, EdImie, EdNazwisko, MAdr, EdMail, EdTel,
+                                      CBOdbior, MUwagi, CBRozm, CBPapier, button2};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void OrderForm::createGrid(QWidget* parent)
+{
+    DBGrid1 = place<QTableView>(parent, "DBGrid1", 16, 40, 497, 165);
+    gridModel_ = new PhotoGridModel(Mem, DBGrid1);
+    DBGrid1->setModel(gridModel_);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setMinimumSectionSize(1);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 5);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DBGrid1->setColumnWidth(PhotoGridModel::IloscColumn, 40);
+    DBGrid1->setColumnWidth(PhotoGridModel::PlikColumn, 350);
+    DBGrid1->setColumnWidth(PhotoGridModel::KatColumn, 200);
+    DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::SelectedClicked);
+    DBGrid1->setItemDelegateForColumn(
+        PhotoGridModel::IloscColumn,
+        new QuantityDelegate({.editStarted = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); },
+                              .store = [this](int row, const std::string& text) {
+                                  return handle([&] { storeQuantity(row, text); });
+                              },
+                              .abandoned = [this] { Mem.cancel(); }},
+                             this, DBGrid1));
+    DBGrid1->installEventFilter(this);
+}
+
+void OrderForm::connectHandlers()
+{
+    const auto hides = [this](QLabel* marker) { return [this, marker] { handle([marker] { marker->hide(); }); }; };
+    connect(EdImie, &QLineEdit::textChanged, this, hides(ImgImie));
+    connect(EdNazwisko, &QLineEdit::textChanged, this, hides(ImgNazw));
+    connect(MAdr, &QPlainTextEdit::textChanged, this, hides(ImgAdres));
+    connect(EdMail, &QLineEdit::textChanged, this, hides(ImgMail));
+    connect(EdTel, &QLineEdit::textChanged, this, hides(ImgTel));
+    // A single-line field holds one line: a pasted line break becomes a space.
+    for (QLineEdit* field : {EdImie, EdNazwisko, EdMail, EdTel})
+        connect(field, &QLineEdit::textChanged, this, [field](const QString& text) {
+            static const QRegularExpression lineBreak(QStringLiteral(R"(\r\n|[\r\n\x{2028}\x{2029}])"));
+            if (!text.contains(lineBreak))
+                return;
+            const int cursor = field->cursorPosition();
+            QString oneLine = text;
+            oneLine.replace(lineBreak, QStringLiteral(" "));
+            field->setText(oneLine);
+            field->setCursorPosition(std::min(cursor, static_cast<int>(oneLine.size())));
+        });
+
+    const auto button = [this](QToolButton* speedButton, void (OrderForm::*handler)()) {
+        connect(speedButton, &QToolButton::clicked, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+    };
+    connect(Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
+    connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
+    button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
+    button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
+    button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
+    connect(CBRozm, &QComboBox::activated, this, [this] { handle([&] { CBRozmChange(); }); });
+    connect(CBOdbior, &QComboBox::activated, this, [this] { handle([&] { CBOdbiorChange(); }); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { handle([&] { DBGrid1DblClick(); }); });
+
+    Mem.AfterInsert = [this] { MemAfterInsert(); };
+    Mem.AfterPost = [this] { MemAfterPost(); };
+    Mem.AfterDelete = [this] { RecalcPrices(); };
+
+    // The grid follows the list's cursor, and the list follows the customer's moves in the grid.
+    connect(gridModel_, &PhotoGridModel::currentRecordChanged, this, [this](int row) {
+        if (row < 0 || row == DBGrid1->currentIndex().row())
+            return;
+        followingCursor_ = true;
+        DBGrid1->setCurrentIndex(gridModel_->index(row, std::max(DBGrid1->currentIndex().column(), 0)));
+        followingCursor_ = false;
+    });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (followingCursor_)
+                    return;
+                handle([&] {
+                    if (current.column() != previous.column())
+                        DBGrid1ColExit();
+                    if (current.isValid() && current.row() != previous.row())
+                        Mem.setRecNo(current.row() + 1);
+                });
+            });
+}
+
+template <typename Handler>
+bool OrderForm::handle(Handler&& handler)
+{
+    return order::runReportingErrors(environment_.dialogs, applicationTitle_, std::forward<Handler>(handler));
+}
+
+void OrderForm::showEvent(QShowEvent* event)
+{
+    if (!shown_) {
+        shown_ = true;
+        handle([this] { FormShow(); });
+    }
+    QWidget::showEvent(event);
+}
+
+void OrderForm::closeEvent(QCloseEvent* event)
+{
+    handle([this] { FormClose(); });
+    event->accept();
+}
+
+bool OrderForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            handle([&] { DBGrid1KeyUp(key->key()); });
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == DBGrid1) {
+        bool consumed = false;
+        handle([&] { consumed = DBGrid1KeyDown(*static_cast<QKeyEvent*>(event)); });
+        return consumed;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderForm::FormShow()
+{
+    PriceListName = order::kPriceListName;
+    ServerSettingsName = order::kServerSettingsName;
+    ProgramDir = EnsureTrailingDelimiter(folderPart(environment_.executablePath));
+
+    const order::ServerSettings server = order::readServerSettings(ProgramDir + ServerSettingsName);
+    setWindowTitle(QString::fromStdString(server.caption));
+    FtpHost = server.ftp.host;
+    ftpAccount_ = server.ftp;
+    webHost_ = server.webHost;
+    webPort_ = server.webPort;
+
+    const order::CustomerData customer = order::readCustomerData(customerDataPath());
+    EdImie->setText(QString::fromStdString(customer.firstName));
+    EdNazwisko->setText(QString::fromStdString(customer.surname));
+    MAdr->setPlainText(QString::fromStdString(customer.address));
+    EdMail->setText(QString::fromStdString(customer.email));
+    EdTel->setText(QString::fromStdString(customer.phone));
+    selectMatchingItem(CBOdbior, customer.pickup);
+    selectMatchingItem(CBRozm, customer.printSize);
+    selectMatchingItem(CBPapier, customer.paper);
+
+    const order::PriceList prices = priceList();
+    bool current = false;
+    // A price list whose day cannot be read is reported and then treated as out of date.
+    handle([&] {
+        current = !prices.isOutOfDate(environment_.clock.now());
+        if (!current)
+            environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.");
+    });
+    ShippingPrice = current ? prices.deliveryPrice(CBOdbior->currentText().toStdString()) : 0;
+    PricePerPhoto = current ? prices.printPrice(CBRozm->currentText().toStdString()) : 0;
+    const order::SmtpSettings smtp = prices.smtpSettings();
+    SmtpServer = smtp.server;
+    OrderMailbox = smtp.mailbox;
+    SmtpUser = smtp.user;
+    smtpPort_ = smtp.port;
+    RecalcPrices();
+    Adding = false;
+}
+
+void OrderForm::FormClose()
+{
+    order::writeCustomerData(customerDataPath(), {
+        .firstName = EdImie->text().toStdString(),
+        .surname = EdNazwisko->text().toStdString(),
+        .address = MAdr->toPlainText().toStdString(),
+        .email = EdMail->text().toStdString(),
+        .phone = EdTel->text().toStdString(),
+        .pickup = CBOdbior->currentText().toStdString(),
+        .printSize = CBRozm->currentText().toStdString(),
+        .paper = CBPapier->currentText().toStdString(),
+    });
+}
+
+// The first missing item shows its marker and nothing else happens; then the order goes out.
+void OrderForm::Button1Click()
+{
+    const std::pair<bool, QLabel*> checks[] = {
+        {EdImie->text().isEmpty(), ImgImie},
+        {EdNazwisko->text().isEmpty(), ImgNazw},
+        {EdMail->text().isEmpty(), ImgMail},
+        {MAdr->toPlainText().isEmpty(), ImgAdres},
+        {EdTel->text().isEmpty(), ImgTel},
+        {Mem.recordCount() == 0, ImgZdj},
+    };
+    for (const auto& [missing, marker] : checks) {
+        if (missing) {
+            marker->show();
+            return;
+        }
+    }
+    const transmission::Order details = order();
+    ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
+        transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
+    }});
+    window.exec();
+}
+
+transmission::Order OrderForm::order() const
+{
+    transmission::Order order;
+    order.details = {
+        .firstName = EdImie->text().toStdString(),
+        .surname = EdNazwisko->text().toStdString(),
+        .address = MAdr->toPlainText().toStdString(),
+        .email = EdMail->text().toStdString(),
+        .phone = EdTel->text().toStdString(),
+        .remarks = MUwagi->toPlainText().toStdString(),
+        .shippingPrice = Label13->text().toStdString(),
+        .photosPrice = Label12->text().toStdString(),
+        .totalPrice = Label11->text().toStdString(),
+        .pickup = CBOdbior->currentText().toStdString(),
+        .printSize = CBRozm->itemText(CBRozm->currentIndex()).toStdString(),
+        .paper = CBPapier->itemText(CBPapier->currentIndex()).toStdString(),
+    };
+    order.programDir = ProgramDir;
+    order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password};
+    order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_};
+    return order;
+}
+
+// The old price list stays until a new one has come whole; every failure gives the same message.
+void OrderForm::Button2Click()
+{
+    try {
+        order::downloadPriceList(http_, order::priceListUrl(webHost_, webPort_), ProgramDir + PriceListName);
+        environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");
+    } catch (const std::exception&) {
+        environment_.dialogs.messageDialog(order::MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika");
+    }
+    CBRozmChange();
+}
+
+void OrderForm::SpeedButton3Click()
+{
+    const auto files = environment_.dialogs.pickFiles(
+        {.title = "Dodawanie plików", .initialFolder = folderPart(environment_.executablePath), .filter = kPhotoFileFilter});
+    if (files.empty())
+        return;
+    ImgZdj->hide();
+    const AddingScope adding(Adding);
+    for (const std::string& path : files) {
+        if (Mem.locate("Plik", path))
+            environment_.dialogs.messageDialog(order::MessageIcon::Error, "Plik " + path + " został już wcześniej dodany.");
+        else
+            appendPhoto(path, "");
+    }
+}
+
+void OrderForm::SpeedButton1Click()
+{
+    const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu");
+    if (!chosen)
+        return;
+    const std::string folder = EnsureTrailingDelimiter(*chosen);
+    if (Mem.locate("kat", folder)) {
+        environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error);
+        return;
+    }
+    const AddingScope adding(Adding);
+    for (const char* mask : kFolderMasks)
+        AddFolderFiles(folder, mask);
+}
+
+void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)
+{
+    for (const std::string& name : findFiles(folder, mask))
+        appendPhoto(folder + name, folder);
+}
+
+void OrderForm::appendPhoto(const std::string& path, const std::string& folder)
+{
+    Mem.append();
+    Mem.setPlik(path);
+    if (!folder.empty())
+        Mem.setKat(folder);
+    Mem.setIlosc(1);
+    Mem.setNazwa(fileNamePart(path));
+    Mem.post();
+}
+
+void OrderForm::SpeedButton2Click()
+{
+    if (Mem.recordCount() > 0)
+        Mem.remove();
+}
+
+void OrderForm::DBGrid1DblClick()
+{
+    if (Mem.recordCount() > 0)
+        environment_.dialogs.openWithDesktop(Mem.current().Plik);
+}
+
+void OrderForm::DBGrid1KeyUp(int key)
+{
+    if (key == Qt::Key_Delete && Mem.recordCount() > 0)
+        Mem.remove();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Mem.state() == order::PhotoList::State::Edit)
+        Mem.post();
+}
+
+// The grid's own keys: Ctrl+Delete deletes after a confirmation; Insert, the down arrow on the last
+// row and typing into an empty grid start a new record, which MemAfterInsert turns away.
+bool OrderForm::DBGrid1KeyDown(const QKeyEvent& event)
+{
+    const bool lastRow = DBGrid1->currentIndex().row() >= Mem.recordCount() - 1;
+    if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ControlModifier) {
+        if (Mem.recordCount() > 0 && environment_.dialogs.confirm("Delete record?"))
+            Mem.remove();
+        return true;
+    }
+    const bool printable = !event.text().isEmpty() && event.text()[0].isPrint();
+    if (event.key() == Qt::Key_Insert || (event.key() == Qt::Key_Down && lastRow)
+        || (printable && Mem.recordCount() == 0)) {
+        Mem.append();
+        return true;
+    }
+    return false;
+}
+
+void OrderForm::DBGrid1ColExit()
+{
+    if (Mem.state() == order::PhotoList::State::Edit)
+        Mem.post();
+}
+
+void OrderForm::MemAfterInsert()
+{
+    if (!Adding)
+        Mem.cancel();
+}
+
+void OrderForm::MemAfterPost()
+{
+    RecalcPrices();
+}
+
+void OrderForm::storeQuantity(int row, const std::string& text)
+{
+    if (row + 1 != Mem.recNo() || Mem.state() != order::PhotoList::State::Edit) {
+        Mem.setRecNo(row + 1);
+        Mem.edit();
+    }
+    Mem.setQuantityText(text);
+    Mem.post();
+}
+
+void OrderForm::CBRozmChange()
+{
+    PricePerPhoto = priceList().printPrice(CBRozm->currentText().toStdString());
+    RecalcPrices();
+}
+
+void OrderForm::CBOdbiorChange()
+{
+    ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
+    RecalcPrices();
+}
+
+// The one place the totals are computed. The sum of the quantities is kept by the list as records
+// are stored and removed, so it equals a walk of the whole list without taking one.
+void OrderForm::RecalcPrices()
+{
+    const double photosPrice = static_cast<double>(Mem.quantitySum()) * PricePerPhoto;
+    const std::string& separator = environment_.regional.decimalSeparator;
+    Label12->setText(QString::fromStdString(formatAmount(photosPrice, separator)));
+    Label13->setText(QString::fromStdString(formatAmount(ShippingPrice, separator)));
+    Label11->setText(QString::fromStdString(formatAmount(photosPrice + ShippingPrice, separator)));
+    Button1->setEnabled(photosPrice != 0.0);
+}
+
+order::PriceList OrderForm::priceList() const
+{
+    return order::PriceList(ProgramDir + PriceListName);
+}
+
+// "Ust.ini" lies in the executable's own folder, which is ProgramDir for any ordinary path.
+std::string OrderForm::customerDataPath() const
+{
+    return folderPart(environment_.executablePath) + std::string(order::kCustomerDataName);
+}
+
+} // namespace fotozam::ui

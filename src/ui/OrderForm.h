@@ -1,0 +1,134 @@
+#pragma once
+
+// The order form: the program's one window, where the customer types their data, picks pickup,
+// size and paper, builds the photo list and sends the order.
+
+#include "common/Clock.h"
+#include "common/Regional.h"
+#include "net/HttpClient.h"
+#include "order/Dialogs.h"
+#include "order/PhotoList.h"
+#include "order/PriceList.h"
+#include "order/SettingsFiles.h"
+#include "transmission/UploadSequence.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace fotozam::ui {
+
+class PhotoGridModel;
+
+// What the form takes from the world around it: the program's files lie beside executablePath.
+struct OrderFormEnvironment {
+    order::Dialogs& dialogs;
+    const Clock& clock;
+    Regional regional;
+    std::string executablePath;
+};
+
+class OrderForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OrderForm(OrderFormEnvironment environment);
+
+    const order::PhotoList& photos() const { return Mem; }
+
+protected:
+    // The first show runs FormShow before the window appears; closing runs FormClose and always
+    // closes, also when "Ust.ini" could not be written.
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The grid's and its cell editor's keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createGrid(QWidget* parent);
+    void connectHandlers();
+
+    // Every handler runs through here: an error it throws is shown by the general error report.
+    // Returns whether the handler ran to its end.
+    template <typename Handler>
+    bool handle(Handler&& handler);
+
+    void FormShow();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void SpeedButton3Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void AddFolderFiles(const std::string& folder, std::string_view mask);
+    void DBGrid1DblClick();
+    void DBGrid1KeyUp(int key);
+    bool DBGrid1KeyDown(const QKeyEvent& event);
+    void DBGrid1ColExit();
+    void MemAfterInsert();
+    void MemAfterPost();
+    void CBRozmChange();
+    void CBOdbiorChange();
+    void RecalcPrices();
+
+    void storeQuantity(int row, const std::string& text);
+    transmission::Order order() const;
+    void appendPhoto(const std::string& path, const std::string& folder);
+    std::string customerDataPath() const;
+    order::PriceList priceList() const;
+
+    OrderFormEnvironment environment_;
+    std::string applicationTitle_;
+    bool shown_ = false;
+    bool followingCursor_ = false;
+
+    QPushButton* Button1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QLineEdit* EdImie = nullptr;
+    QLineEdit* EdNazwisko = nullptr;
+    QPlainTextEdit* MAdr = nullptr;
+    QLineEdit* EdMail = nullptr;
+    QLineEdit* EdTel = nullptr;
+    QPlainTextEdit* MUwagi = nullptr;
+    QComboBox* CBOdbior = nullptr;
+    QComboBox* CBRozm = nullptr;
+    QComboBox* CBPapier = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* ImgImie = nullptr;
+    QLabel* ImgNazw = nullptr;
+    QLabel* ImgAdres = nullptr;
+    QLabel* ImgMail = nullptr;
+    QLabel* ImgTel = nullptr;
+    QLabel* ImgZdj = nullptr;
+
+    order::PhotoList Mem;
+    PhotoGridModel* gridModel_ = nullptr;
+
+    bool Adding = false;
+    double PricePerPhoto = 0;
+    double ShippingPrice = 0;
+    std::string PriceListName;
+    std::string ServerSettingsName;
+    std::string ProgramDir;
+    std::string FtpHost;
+    std::string SmtpServer;
+    std::string OrderMailbox;
+    std::string SmtpUser;
+    order::FtpAccount ftpAccount_;
+    int smtpPort_ = 25;
+    std::string webHost_;
+    int webPort_ = 80;
+    net::HttpClient http_;
+};
+
+} // namespace fotozam::ui

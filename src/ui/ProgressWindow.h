@@ -1,0 +1,61 @@
+#pragma once
+
+// The small window that shows an order being sent: a status line over a progress bar. Shown
+// modally; one second after it appears its timer runs the whole transmission, and the next tick
+// after that closes it.
+
+#include "order/Dialogs.h"
+#include "order/PhotoList.h"
+#include "transmission/Progress.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace fotozam::ui {
+
+struct ProgressWindowEnvironment {
+    order::Dialogs& dialogs;
+    std::string applicationTitle;
+    order::PhotoList& photos;
+    // The transmission, run once.
+    std::function<void(transmission::Progress&)> sendOrder;
+};
+
+class ProgressWindow : public QDialog, public transmission::Progress {
+    Q_OBJECT
+
+public:
+    explicit ProgressWindow(ProgressWindowEnvironment environment);
+
+    // Progress: each shows its change, lets the window repaint, then pauses 100 ms for the reader.
+    void status(const std::string& text) override;
+    void fileStatus(const std::string& text) override;
+    void resetBar(int maximum) override;
+    void stepBar() override;
+    void failure(const std::string& message) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Neither Escape nor the window manager ends a transmission: the window closes itself.
+    void reject() override {}
+
+private:
+    void Timer1Timer();
+    void repaintAndPause();
+
+    ProgressWindowEnvironment environment_;
+    QLabel* Label1 = nullptr;
+    QProgressBar* PB = nullptr;
+    QTimer* Timer1 = nullptr;
+    bool Done = false;
+    bool Busy = false;
+};
+
+} // namespace fotozam::ui

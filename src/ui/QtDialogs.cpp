@@ -1,0 +1,73 @@
+#include "ui/QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace fotozam::ui {
+namespace {
+
+QMessageBox::Icon qtIcon(order::MessageIcon icon)
+{
+    return icon == order::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information;
+}
+
+} // namespace
+
+void QtDialogs::messageBox(const std::string& title, const std::string& text, order::MessageIcon icon)
+{
+    QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void QtDialogs::messageDialog(order::MessageIcon kind, const std::string& text)
+{
+    messageBox(kind == order::MessageIcon::Error ? "Error" : "Information", text, kind);
+}
+
+bool QtDialogs::confirm(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, "Confirm", QString::fromStdString(text));
+    QPushButton* yes = box.addButton("&Yes", QMessageBox::YesRole);
+    box.addButton("&No", QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::vector<std::string> QtDialogs::pickFiles(const order::FilePickRequest& request)
+{
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initialFolder));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(qtFilters(request.filter));
+    std::vector<std::string> files;
+    if (dialog.exec() == QDialog::Accepted)
+        for (const QString& file : dialog.selectedFiles())
+            files.push_back(file.toStdString());
+    return files;
+}
+
+std::optional<std::string> QtDialogs::pickFolder(const std::string& title)
+{
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+void QtDialogs::openWithDesktop(const std::string& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+QStringList QtDialogs::qtFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
+    return filters;
+}
+
+} // namespace fotozam::ui

@@ -1,0 +1,277 @@
+#include "ui/OrderFormFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+
+#include <sys/stat.h>
+
+namespace fotozam::ui {
+namespace {
+
+using test::readFile;
+using test::type;
+using test::writeFile;
+
+using OrderFormTest = test::OrderFormFixture;
+
+struct ControlCase {
+    const char* name;
+    const char* className;
+    const char* parent;
+    QRect geometry;  // an empty size: a label as large as its caption
+    QString caption;
+    QString hint;
+    QStringList items;
+};
+
+TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
+{
+    const QString required = "Pole musi być wypełnione";
+    const ControlCase controls[] = {
+        {"Button1", "QPushButton", "", {408, 8, 105, 25}, "Wyślij zamówienie", "", {}},
+        {"GroupBox1", "QGroupBox", "", {0, 253, 525, 214}, "Zdjęcia", "", {}},
+        {"SpeedButton3", "QToolButton", "GroupBox1", {16, 16, 23, 22}, "", "Dodaj pliki", {}},
+        {"SpeedButton1", "QToolButton", "GroupBox1", {40, 16, 23, 22}, "", "Dodaj katalog", {}},
+        {"SpeedButton2", "QToolButton", "GroupBox1", {64, 16, 23, 22}, "", "Usuń plik", {}},
+        {"ImgZdj", "QLabel", "GroupBox1", {2, 40, 12, 12}, "", "Nie wybrano zdjęć", {}},
+        {"DBGrid1", "QTableView", "GroupBox1", {16, 40, 497, 165}, "", "", {}},
+        {"EdImie", "QLineEdit", "", {80, 8, 185, 21}, "", "", {}},
+        {"EdNazwisko", "QLineEdit", "", {80, 32, 185, 21}, "", "", {}},
+        {"MAdr", "QPlainTextEdit", "", {80, 56, 185, 78}, "", "", {}},
+        {"EdMail", "QLineEdit", "", {80, 136, 185, 21}, "", "", {}},
+        {"EdTel", "QLineEdit", "", {80, 160, 185, 21}, "", "", {}},
+        {"CBOdbior", "QComboBox", "", {328, 184, 185, 21}, "", "", {"Osobisty", "Poczta"}},
+        {"MUwagi", "QPlainTextEdit", "", {80, 184, 185, 69}, "", "", {}},
+        {"CBRozm", "QComboBox", "", {328, 208, 185, 21}, "", "",
+         {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2x21,2", "17,8x24", "20,3x30", "20,3x25", "24x30", "30x45"}},
+        {"CBPapier", "QComboBox", "", {328, 232, 185, 21}, "", "", {"Błyszczący", "Matowy"}},
+        {"GroupBox2", "QGroupBox", "", {272, 56, 249, 121}, "Cena", "", {}},
+        {"Button2", "QPushButton", "GroupBox2", {136, 16, 105, 25}, "Aktualizuj cennik", "", {}},
+        {"Label14", "QLabel", "GroupBox2", {8, 48, 0, 0}, "Zdjęcia", "", {}},
+        {"Label12", "QLabel", "GroupBox2", {128, 48, 105, 14}, "0,00", "", {}},
+        {"Label15", "QLabel", "GroupBox2", {8, 64, 0, 0}, "Przesyłka", "", {}},
+        {"Label13", "QLabel", "GroupBox2", {128, 64, 105, 14}, "0,00", "", {}},
+        {"Shape1", "QWidget", "GroupBox2", {8, 84, 228, 1}, "", "", {}},
+        {"Label16", "QLabel", "GroupBox2", {8, 96, 0, 0}, "Razem:", "", {}},
+        {"Label11", "QLabel", "GroupBox2", {128, 96, 105, 14}, "0,00", "", {}},
+        {"Label3", "QLabel", "", {8, 8, 0, 0}, "Imię", "", {}},
+        {"Label4", "QLabel", "", {8, 32, 0, 0}, "Nazwisko", "", {}},
+        {"Label5", "QLabel", "", {8, 56, 0, 0}, "Adres", "", {}},
+        {"Label6", "QLabel", "", {8, 136, 0, 0}, "Adres eMail", "", {}},
+        {"Label9", "QLabel", "", {8, 160, 0, 0}, "Telefon", "", {}},
+        {"Label8", "QLabel", "", {8, 184, 0, 0}, "Uwagi", "", {}},
+        {"Label7", "QLabel", "", {272, 184, 0, 0}, "Odbiór", "", {}},
+        {"Label1", "QLabel", "", {272, 208, 0, 0}, "Rozmiar", "", {}},
+        {"Label2", "QLabel", "", {272, 232, 0, 0}, "Papier", "", {}},
+        {"ImgImie", "QLabel", "", {66, 8, 12, 12}, "", required, {}},
+        {"ImgNazw", "QLabel", "", {66, 32, 12, 12}, "", required, {}},
+        {"ImgAdres", "QLabel", "", {66, 56, 12, 12}, "", required, {}},
+        {"ImgMail", "QLabel", "", {66, 136, 12, 12}, "", required, {}},
+        {"ImgTel", "QLabel", "", {66, 160, 12, 12}, "", required, {}},
+    };
+    open();
+    EXPECT_EQ(form->size(), QSize(525, 467));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "not resizable";
+    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = control(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), c.className);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString(c.parent));
+        if (c.geometry.isEmpty()) {
+            EXPECT_EQ(widget->pos(), c.geometry.topLeft());
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << "caption clipped";
+        } else {
+            EXPECT_EQ(widget->geometry(), c.geometry);
+        }
+        EXPECT_EQ(widget->toolTip(), c.hint);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !c.caption.isEmpty()) {
+            EXPECT_EQ(label->text(), c.caption);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << "caption clipped";
+            EXPECT_LE(label->fontMetrics().height(), label->height()) << "caption clipped";
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width()) << "caption clipped";
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            EXPECT_EQ(box->title(), c.caption);
+        }
+        if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            QStringList items;
+            for (int i = 0; i < list->count(); ++i)
+                items << list->itemText(i);
+            EXPECT_EQ(items, c.items);
+            EXPECT_EQ(list->currentIndex(), 0);
+        }
+    }
+    EXPECT_EQ(control<QComboBox>("CBRozm")->maxVisibleItems(), 9);
+    for (const char* marker : {"ImgImie", "ImgNazw", "ImgAdres", "ImgMail", "ImgTel", "ImgZdj"})
+        EXPECT_FALSE(control(marker)->isVisible()) << marker << " is hidden at start";
+
+    const auto* grid = control<QTableView>("DBGrid1");
+    const QStringList titles = {"Ilosc", "Nazwa pliku", "Katalog"};
+    const int widths[] = {40, 350, 200};
+    ASSERT_EQ(grid->model()->columnCount(), 3);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
+        EXPECT_EQ(grid->columnWidth(column), widths[column]);
+    }
+    EXPECT_FALSE(grid->verticalHeader()->isVisible()) << "no record indicator";
+    EXPECT_FALSE(grid->tabKeyNavigation()) << "Tab leaves the grid";
+}
+
+TEST_F(OrderFormTest, TabVisitsTheControlsInTheDesignedOrder)
+{
+    open();
+    const QStringList expected = {"Button1", "DBGrid1", "EdImie", "EdNazwisko", "MAdr", "EdMail",
+                                  "EdTel", "CBOdbior", "MUwagi", "CBRozm", "CBPapier", "Button2"};
+    QStringList visited;
+    QWidget* widget = control("Button1");
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isVisibleTo(form.get()) && !widget->objectName().isEmpty())
+            visited << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != control("Button1") && visited.size() <= expected.size());
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(OrderFormTest, TheCaptionComesFromTheServerSettings)
+{
+    open();
+    EXPECT_EQ(form->windowTitle(), "FTP");
+
+    writeFile(folder.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab \xAF\xF3\xB3ty - zam\xF3wienia\r\n");
+    restart();
+    EXPECT_EQ(form->windowTitle(), "Fotolab Żółty - zamówienia");
+}
+
+TEST_F(OrderFormTest, TheFirstKeystrokeInARequiredFieldHidesItsMarker)
+{
+    const std::pair<const char*, const char*> fields[] = {
+        {"EdImie", "ImgImie"}, {"EdNazwisko", "ImgNazw"}, {"MAdr", "ImgAdres"},
+        {"EdMail", "ImgMail"}, {"EdTel", "ImgTel"},
+    };
+    open();
+    for (const auto& [field, marker] : fields) {
+        control(marker)->show();
+        QTest::keyClick(control(field), Qt::Key_A);
+        EXPECT_FALSE(control(marker)->isVisible()) << field;
+
+        control(marker)->show();
+        QTest::keyClick(control(field), Qt::Key_Backspace);
+        EXPECT_TRUE(text(field).isEmpty());
+        EXPECT_FALSE(control(marker)->isVisible()) << field << ": deleting the last character hides it too";
+    }
+}
+
+TEST_F(OrderFormTest, RemarksAndPaperTouchNoMarker)
+{
+    open();
+    const char* markers[] = {"ImgImie", "ImgNazw", "ImgAdres", "ImgMail", "ImgTel", "ImgZdj"};
+    for (const char* marker : markers)
+        control(marker)->show();
+
+    type(control("MUwagi"), "Proszę o szybką realizację");
+    QTest::keyClick(control("CBPapier"), Qt::Key_Down);
+    ASSERT_EQ(control<QComboBox>("CBPapier")->currentText(), "Matowy");
+
+    for (const char* marker : markers)
+        EXPECT_TRUE(control(marker)->isVisible()) << marker;
+}
+
+TEST_F(OrderFormTest, TheCustomerFindsTheFormAsTheyLeftIt)
+{
+    open();
+    type(control("EdImie"), " Ola ");
+    type(control("EdNazwisko"), "\"Żak\"");
+    type(control("MAdr"), "ul. Długa 1\n00-001 Warszawa");
+    type(control("EdMail"), "ola@example.pl");
+    type(control("EdTel"), "'600 100 200'");
+    QTest::keyClick(control("CBOdbior"), Qt::Key_Down);
+    QTest::keyClick(control("CBRozm"), Qt::Key_End);
+    QTest::keyClick(control("CBPapier"), Qt::Key_Down);
+    restart();
+
+    EXPECT_EQ(text("EdImie"), "Ola") << "blanks around the value are dropped";
+    EXPECT_EQ(text("EdNazwisko"), "Żak") << "matching quotes are dropped";
+    EXPECT_EQ(text("MAdr"), "ul. Długa 1\n00-001 Warszawa");
+    EXPECT_EQ(text("EdMail"), "ola@example.pl");
+    EXPECT_EQ(text("EdTel"), "600 100 200");
+    EXPECT_EQ(control<QComboBox>("CBOdbior")->currentText(), "Poczta");
+    EXPECT_EQ(control<QComboBox>("CBRozm")->currentText(), "30x45");
+    EXPECT_EQ(control<QComboBox>("CBPapier")->currentText(), "Matowy");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(OrderFormTest, AnAddressComesBackExactlyAsTyped)
+{
+    const QString addresses[] = {"ul. Długa 1\n00-001 Warszawa", "ul. Długa 1\n00-001 Warszawa\n", "\n", "a\n\nb"};
+    open();
+    for (const QString& address : addresses) {
+        control<QPlainTextEdit>("MAdr")->setPlainText(address);
+        restart();
+        EXPECT_EQ(text("MAdr"), address);
+    }
+    control<QPlainTextEdit>("MAdr")->clear();
+    type(control("MAdr"), "a%13%10b");
+    restart();
+    EXPECT_EQ(text("MAdr"), "a\nb") << "the six characters typed literally become a line break";
+}
+
+// Regression: a pasted line break went into Ust.ini as raw lines that overrode the customer's phone
+// and print size at the next start.
+TEST_F(OrderFormTest, APastedLineBreakInASingleLineFieldBecomesASpace)
+{
+    open();
+    type(control("EdTel"), "600");
+    QGuiApplication::clipboard()->setText("Jan\r\nTel=999\n[Zdjecia]\rRozmiar=30x45");
+    control("EdImie")->setFocus();
+    QTest::keyClick(control("EdImie"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("EdImie"), "Jan Tel=999 [Zdjecia] Rozmiar=30x45");
+    restart();
+    EXPECT_EQ(text("EdImie"), "Jan Tel=999 [Zdjecia] Rozmiar=30x45");
+    EXPECT_EQ(text("EdTel"), "600");
+    EXPECT_EQ(control<QComboBox>("CBRozm")->currentIndex(), 0);
+}
+
+TEST_F(OrderFormTest, StoredSelectionsMatchItemsWithoutLetterCase)
+{
+    writeFile(folder.file("Ust.ini"), "[Dane]\r\nOdbior=poczta\r\n[Zdjecia]\r\nRozmiar=13x18\r\nPapier=MATOWY\r\n");
+    open();
+    EXPECT_EQ(control<QComboBox>("CBOdbior")->currentText(), "Poczta");
+    EXPECT_EQ(control<QComboBox>("CBRozm")->currentIndex(), 0) << "an unknown size selects the first";
+    EXPECT_EQ(control<QComboBox>("CBPapier")->currentText(), "Matowy");
+}
+
+TEST_F(OrderFormTest, ClosingWritesAllEightKeysInOrderEvenWhenEmpty)
+{
+    open();
+    form->close();
+    EXPECT_EQ(readFile(folder.file("Ust.ini")),
+              "[Dane]\r\nImie=\r\nNazw=\r\nAdr=\r\nMail=\r\nTel=\r\nOdbior=Osobisty\r\n"
+              "[Zdjecia]\r\nRozmiar=8,9x12,7\r\nPapier=B\xB3yszcz\xB9" "cy\r\n");
+}
+
+TEST_F(OrderFormTest, AReadOnlyCustomerFileIsReportedOnceAndTheFormStillCloses)
+{
+    const std::string path = folder.file("Ust.ini");
+    writeFile(path, "[Dane]\r\nImie=Ola\r\n");
+    ::chmod(path.c_str(), 0444);
+    open();
+    type(control("EdImie"), "nna");
+
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              (test::ShownMessage{test::ShownMessage::Box, "fotozam", "Unable to write to " + path + ".", order::MessageIcon::Error}));
+    EXPECT_EQ(readFile(path), "[Dane]\r\nImie=Ola\r\n");
+}
+
+} // namespace
+} // namespace fotozam::ui

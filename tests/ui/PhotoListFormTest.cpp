@@ -1,0 +1,221 @@
+#include "ui/OrderFormFixture.h"
+
+#include <QApplication>
+
+namespace fotozam::ui {
+namespace {
+
+using test::ShownMessage;
+
+enum { Ilosc, Plik, Kat };
+
+class PhotoListFormTest : public test::OrderFormFixture {
+protected:
+    void SetUp() override
+    {
+        OrderFormFixture::SetUp();
+        open();
+    }
+
+    // Starts editing a quantity as a person does: the cell, then a key.
+    QLineEdit* startEditing(int row, const QString& firstKey)
+    {
+        grid()->setCurrentIndex(grid()->model()->index(row, Ilosc));
+        test::type(grid(), firstKey);
+        return quantityEditor();
+    }
+
+    ShownMessage error(const std::string& text) { return {ShownMessage::Box, "fotozam", text, order::MessageIcon::Error}; }
+};
+
+TEST_F(PhotoListFormTest, AddsChosenFilesAndReportsEachOneAlreadyListed)
+{
+    const std::string a = photo("Foto/a.jpg"), b = photo("Foto/b.jpg"), c = photo("Foto/ć.jpg");
+    control("ImgZdj")->show();
+    addFiles({});
+    EXPECT_TRUE(control("ImgZdj")->isVisible()) << "cancelling changes nothing";
+
+    addFiles({a, b});
+    addFiles({b, c});
+
+    EXPECT_FALSE(control("ImgZdj")->isVisible());
+    EXPECT_EQ(column(Plik), QStringList({a.c_str(), b.c_str(), QString::fromStdString(c)}));
+    EXPECT_EQ(column(Ilosc), QStringList({"1", "1", "1"}));
+    EXPECT_EQ(column(Kat), QStringList({"", "", ""}));
+    EXPECT_EQ(form->photos().record(2).Nazwa, "ć.jpg");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              (ShownMessage{ShownMessage::Dialog, "", "Plik " + b + " został już wcześniej dodany.", order::MessageIcon::Error}));
+
+    const order::FilePickRequest& request = dialogs.filePickRequests.back();
+    EXPECT_EQ(request.title, "Dodawanie plików");
+    EXPECT_EQ(request.initialFolder, folder.path() + "/");
+    EXPECT_TRUE(request.filter.starts_with("Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff| Mapa"));
+}
+
+TEST_F(PhotoListFormTest, AddsAFolderInMaskOrderWithoutDuplicateTests)
+{
+    const std::string a = photo("Foto/a.JPG");
+    photo("Foto/b.jpeg");
+    photo("Foto/c.tif");
+    photo("Foto/notatki.txt");
+    addFiles({a});
+    addFolder(folder.file("Foto"));
+
+    const QString f = QString::fromStdString(folder.file("Foto/"));
+    EXPECT_EQ(column(Plik), QStringList({a.c_str(), f + "c.tif", f + "a.JPG", f + "b.jpeg"}))
+        << "a loose photo comes again as a folder photo";
+    EXPECT_EQ(column(Kat), QStringList({"", f, f, f}));
+    EXPECT_EQ(form->photos().record(1).Nazwa, "c.tif");
+    EXPECT_EQ(dialogs.folderPickTitles, std::vector<std::string>{"Dodawanie katalogu"});
+
+    addFiles({a});
+    EXPECT_EQ(grid()->model()->rowCount(), 4);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << "a file added with its folder counts as added";
+}
+
+TEST_F(PhotoListFormTest, AFolderIsAddedOnceUntilAllItsPhotosAreRemoved)
+{
+    photo("Foto/a.jpg");
+    photo("Foto/Nowy/b.jpg");
+    addFolder(folder.file("Foto"));
+    addFolder(folder.file("Foto/Nowy"));
+    addFolder(folder.file("Foto"));
+    EXPECT_EQ(grid()->model()->rowCount(), 2) << "a sub-folder is another folder";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], (ShownMessage{ShownMessage::Box, "Bład", "Zawartość katalogu został już wcześniej dodana",
+                                                  order::MessageIcon::Error}));
+
+    grid()->setCurrentIndex(grid()->model()->index(0, Plik));
+    QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+    addFolder(folder.file("Foto"));
+    EXPECT_EQ(column(Plik).last(), QString::fromStdString(folder.file("Foto/a.jpg")));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(PhotoListFormTest, AFolderWithoutPhotosAddsNothingAndSaysNothing)
+{
+    std::filesystem::create_directories(folder.file("Puste"));
+    photo("Puste/opis.txt");
+    addFolder(folder.file("Puste"));
+    addFolder(std::nullopt);
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PhotoListFormTest, TheQuantityCellTakesWholeNonNegativeNumbers)
+{
+    struct Case {
+        QString typed;
+        QString stored;  // what the cell shows afterwards
+        std::string error;
+    };
+    const Case cases[] = {
+        {"12", "12", ""},
+        {"0", "0", ""},
+        {"", "", ""},
+        {"-", "1", "'-' is not a valid integer value for field 'Ilosc'"},
+        {"99999999999", "1", "'99999999999' is not a valid integer value for field 'Ilosc'"},
+        {"-3", "1", "Ilość odbitek nie może być ujemna."},
+    };
+    addFiles({photo("a.jpg")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        dialogs.messages.clear();
+        QLineEdit* editor = startEditing(0, "5");
+        ASSERT_NE(editor, nullptr);
+        editor->setText(c.typed);
+        // Only the press: when the error appears, its box takes the key's release.
+        QTest::keyPress(editor, Qt::Key_Return);
+        if (c.error.empty()) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(quantityEditor(), nullptr);
+            EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+        } else {
+            EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{error(c.error)});
+            EXPECT_EQ(quantityEditor(), editor) << "the editor stays open";
+            EXPECT_EQ(form->photos().state(), order::PhotoList::State::Edit);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+        }
+        EXPECT_EQ(column(Ilosc), QStringList{c.stored});
+        startEditing(0, "1");
+        QTest::keyClick(quantityEditor(), Qt::Key_Return);
+    }
+}
+
+TEST_F(PhotoListFormTest, TheQuantityEditorRefusesOtherKeysAndEscapeAbandonsTheText)
+{
+    addFiles({photo("a.jpg")});
+    QLineEdit* editor = startEditing(0, "7");
+    test::type(editor, "a,.x 8");
+    EXPECT_EQ(editor->text(), "78");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(column(Ilosc), QStringList{"1"});
+    EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+}
+
+TEST_F(PhotoListFormTest, LeavingTheCellStoresTheQuantity)
+{
+    addFiles({photo("a.jpg"), photo("b.jpg")});
+    QLineEdit* editor = startEditing(0, "4");
+    ASSERT_NE(editor, nullptr);
+    grid()->setCurrentIndex(grid()->model()->index(1, Ilosc));
+    EXPECT_EQ(column(Ilosc), QStringList({"4", "1"}));
+    EXPECT_EQ(text("Label12"), "1,75");
+}
+
+TEST_F(PhotoListFormTest, ReleasingDeleteInTheEditorRemovesTheWholeRecord)
+{
+    addFiles({photo("a.jpg"), photo("b.jpg"), photo("c.jpg")});
+    QLineEdit* editor = startEditing(1, "5");
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(column(Plik), QStringList({folder.file("a.jpg").c_str(), folder.file("c.jpg").c_str()}));
+    EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+    EXPECT_EQ(form->photos().recNo(), 2) << "the cursor stands on the record that followed";
+}
+
+TEST_F(PhotoListFormTest, CtrlDeleteAsksFirst)
+{
+    addFiles({photo("a.jpg"), photo("b.jpg")});
+    grid()->setCurrentIndex(grid()->model()->index(0, Plik));
+    // Only the press: the confirmation box takes the release.
+    dialogs.confirmations = {false};
+    QTest::keyPress(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(grid()->model()->rowCount(), 2);
+    dialogs.confirmations = {true};
+    QTest::keyPress(grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(column(Plik), QStringList{folder.file("b.jpg").c_str()});
+    EXPECT_EQ(dialogs.messages.back(), (ShownMessage{ShownMessage::Confirmation, "", "Delete record?"}));
+}
+
+TEST_F(PhotoListFormTest, TheGridAddsNoRowOfItsOwn)
+{
+    test::type(grid(), "3");
+    QTest::keyClick(grid(), Qt::Key_Insert);
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+
+    addFiles({photo("a.jpg")});
+    grid()->setCurrentIndex(grid()->model()->index(0, Plik));
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QTest::keyClick(grid(), Qt::Key_Insert);
+    EXPECT_EQ(grid()->model()->rowCount(), 1);
+    EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PhotoListFormTest, RemovingAndDoubleClickingDoNothingOnAnEmptyList)
+{
+    QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    addFiles({photo("a.jpg"), photo("b.jpg")});
+    const QModelIndex second = grid()->model()->index(1, Plik);
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(second).center());
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(second).center());
+    EXPECT_EQ(dialogs.opened, std::vector<std::string>{folder.file("b.jpg")});
+}
+
+} // namespace
+} // namespace fotozam::ui

@@ -1,0 +1,97 @@
+#include "ui/OrderFormFixture.h"
+
+#include "support/LocalLab.h"
+#include "support/ScriptedHttpServer.h"
+
+namespace fotozam::ui {
+namespace {
+
+using test::ShownMessage;
+using test::readFile;
+using test::writeFile;
+
+// The order form against the local laboratory's real web server.
+class PriceDownloadFormTest : public test::OrderFormFixture {
+protected:
+    void SetUp() override
+    {
+        OrderFormFixture::SetUp();
+        writeFile(folder.file("fsrv.ini"), "[Dane]\r\nWww=127.0.0.1:" + std::to_string(lab.webPort()) + "\r\n");
+        writeFile(folder.file("Ust.ini"), "[Dane]\r\nOdbior=Poczta\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\n");
+    }
+
+    void publish(const std::string& priceList) { writeFile(lab.webRoot() + "/.setcen.txt", priceList); }
+    void download() { QTest::mouseClick(control("Button2"), Qt::LeftButton); }
+    QStringList amounts() { return {text("Label12"), text("Label13"), text("Label11")}; }
+
+    test::LocalLab lab{{"--only", "web"}};
+    const std::string fresh = "[Data]\r\nrok=2030\r\n[Cena]\r\n10,2x15,2=0,60\r\n[Odbior]\r\nPoczta=9\r\n"
+                              "; \xAF\xF3\xB3ta linia \xB3\xB9ki\r\n";
+};
+
+TEST_F(PriceDownloadFormTest, ADownloadedListReplacesTheOldOneByteForByte)
+{
+    open();
+    addFiles({photo("a.jpg")});
+    EXPECT_EQ(amounts(), QStringList({"0,45", "5,00", "5,45"}));
+    publish(fresh);
+    download();
+    EXPECT_EQ(readFile(folder.file(".setcen.txt")), fresh);
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Pobrano cennik", order::MessageIcon::Information}}));
+    EXPECT_EQ(amounts(), QStringList({"0,60", "5,00", "5,60"})) << "the new print price at once, the shipping as it was";
+}
+
+TEST_F(PriceDownloadFormTest, AfterAnOutOfDateStartTheDownloadedPriceCountsAtOnce)
+{
+    writePriceList("[Data]\nrok=2020\n[Cena]\n10,2x15,2=0,45\n[Odbior]\nPoczta=5\n");
+    open();
+    addFiles({photo("a.jpg")});
+    EXPECT_FALSE(control("Button1")->isEnabled());
+    publish(fresh);
+    download();
+    EXPECT_EQ(amounts(), QStringList({"0,60", "0,00", "0,60"}));
+    EXPECT_TRUE(control("Button1")->isEnabled());
+}
+
+TEST_F(PriceDownloadFormTest, AFailedDownloadKeepsTheOldList)
+{
+    const std::string old = readFile(folder.file(".setcen.txt"));
+    open();
+    download();
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Wystąpił błąd podczas pobierania cennika",
+                                                            order::MessageIcon::Error}}));
+    EXPECT_EQ(readFile(folder.file(".setcen.txt")), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3) << "no temporary file stays";
+
+    publish(std::string(2 * 1024 * 1024, 'x'));
+    download();
+    EXPECT_EQ(readFile(folder.file(".setcen.txt")), old) << "a body over 1 MiB is no price list";
+}
+
+// Regression: each of these replaced the good list with a cut one and said "Pobrano cennik".
+TEST_F(PriceDownloadFormTest, ACutOrEmptyPriceListIsAFailureAndTheOldOneStays)
+{
+    test::ScriptedHttpServer web;
+    writeFile(folder.file("fsrv.ini"), "[Dane]\r\nWww=127.0.0.1:" + std::to_string(web.port()) + "\r\n");
+    const std::string old = readFile(folder.file(".setcen.txt"));
+    open();
+    const std::string replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + fresh,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + fresh.substr(0, 16) + "\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + fresh.substr(0, 16) + "\r\nxyz\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Len",
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\n",
+    };
+    for (const std::string& reply : replies) {
+        dialogs.messages.clear();
+        web.reply(reply, true);
+        download();
+        EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Wystąpił błąd podczas pobierania cennika",
+                                                                order::MessageIcon::Error}})) << reply;
+        EXPECT_EQ(readFile(folder.file(".setcen.txt")), old) << reply;
+    }
+}
+
+} // namespace
+} // namespace fotozam::ui
