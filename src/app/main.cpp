@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/Regional.h"
 #include "ui/OrderForm.h"
+#include "ui/PolishQtTexts.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
     const fotozam::SystemClock clock;
     fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::executablePath()});

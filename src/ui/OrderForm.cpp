@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
@@ -108,15 +109,18 @@ QLabel* placeMarker(QWidget* parent, const char* name, int left, int top, const 
     return marker;
 }
 
+// The buttons take no focus, as designed; a shortcut, named in the hint, serves the keyboard. Alt
+// with a letter, as no text field gives those a meaning of its own.
 QToolButton* placeSpeedButton(QWidget* parent, const char* name, int left, const QPixmap& picture,
-                              const QString& hint)
+                              const QString& hint, const QKeySequence& shortcut)
 {
     auto* button = place<QToolButton>(parent, name, left, 16, 23, 22);
     button->setIcon(picture);
     button->setIconSize(picture.size());
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(hint);
+    button->setShortcut(shortcut);
+    button->setToolTip(hint + " (" + shortcut.toString(QKeySequence::NativeText) + ")");
     return button;
 }
 
@@ -180,9 +184,9 @@ void OrderForm::createControls()
     if (classicStyle)
         groupBox1->setStyle(classicStyle);
     groupBox1->setTitle("Zdjęcia");
-    placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki");
-    placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog");
-    placeSpeedButton(groupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik");
+    placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki", QKeySequence("Alt+P"));
+    placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog", QKeySequence("Alt+K"));
+    placeSpeedButton(groupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik", QKeySequence("Alt+U"));
     createGrid(groupBox1);
     ImgZdj = placeMarker(groupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
 
@@ -472,12 +476,17 @@ transmission::Order OrderForm::order() const
 // The old price list stays until a new one has come whole; every failure gives the same message.
 void OrderForm::Button2Click()
 {
+    bool downloaded = false;
     try {
         order::downloadPriceList(http_, order::priceListUrl(webHost_, webPort_), ProgramDir + PriceListName);
+        downloaded = true;
         environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");
     } catch (const std::exception&) {
         environment_.dialogs.messageDialog(order::MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika");
     }
+    // A new list brings a new delivery price too: the totals and the order must show it at once.
+    if (downloaded)
+        ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
     CBRozmChange();
 }
 

@@ -32,9 +32,9 @@ TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
     const ControlCase controls[] = {
         {"Button1", "QPushButton", "", {408, 8, 105, 25}, "Wyślij zamówienie", "", {}},
         {"GroupBox1", "QGroupBox", "", {0, 253, 525, 214}, "Zdjęcia", "", {}},
-        {"SpeedButton3", "QToolButton", "GroupBox1", {16, 16, 23, 22}, "", "Dodaj pliki", {}},
-        {"SpeedButton1", "QToolButton", "GroupBox1", {40, 16, 23, 22}, "", "Dodaj katalog", {}},
-        {"SpeedButton2", "QToolButton", "GroupBox1", {64, 16, 23, 22}, "", "Usuń plik", {}},
+        {"SpeedButton3", "QToolButton", "GroupBox1", {16, 16, 23, 22}, "", "Dodaj pliki (Alt+P)", {}},
+        {"SpeedButton1", "QToolButton", "GroupBox1", {40, 16, 23, 22}, "", "Dodaj katalog (Alt+K)", {}},
+        {"SpeedButton2", "QToolButton", "GroupBox1", {64, 16, 23, 22}, "", "Usuń plik (Alt+U)", {}},
         {"ImgZdj", "QLabel", "GroupBox1", {2, 40, 12, 12}, "", "Nie wybrano zdjęć", {}},
         {"DBGrid1", "QTableView", "GroupBox1", {16, 40, 497, 165}, "", "", {}},
         {"EdImie", "QLineEdit", "", {80, 8, 185, 21}, "", "", {}},

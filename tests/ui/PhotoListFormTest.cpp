@@ -1,7 +1,5 @@
 #include "ui/OrderFormFixture.h"
 
-#include <QApplication>
-
 namespace fotozam::ui {
 namespace {
 
@@ -187,6 +185,28 @@ TEST_F(PhotoListFormTest, CtrlDeleteAsksFirst)
     QTest::keyPress(grid(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(column(Plik), QStringList{folder.file("b.jpg").c_str()});
     EXPECT_EQ(dialogs.messages.back(), (ShownMessage{ShownMessage::Confirmation, "", "Delete record?"}));
+}
+
+// The three photo buttons take no focus, so keyboard-only use needs their shortcuts. A shortcut
+// clicks its button the way a mouse does, a moment later.
+TEST_F(PhotoListFormTest, ThePhotoButtonsAnswerTheirShortcuts)
+{
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto rowsBecome = [this](int rows) { return QTest::qWaitFor([&] { return grid()->model()->rowCount() == rows; }, 2000); };
+
+    control("EdImie")->setFocus();
+    dialogs.filesToPick.push_back({photo("a.jpg"), photo("b.jpg")});
+    QTest::keyClick(control("EdImie"), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(rowsBecome(2));
+    dialogs.foldersToPick.push_back(folder.file("Wakacje"));
+    photo("Wakacje/c.jpg");
+    QTest::keyClick(control("MAdr"), Qt::Key_K, Qt::AltModifier);
+    EXPECT_TRUE(rowsBecome(3));
+    QTest::keyClick(control("EdTel"), Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(rowsBecome(2));
+    EXPECT_EQ(text("EdImie"), "") << "no text field takes the keys";
 }
 
 TEST_F(PhotoListFormTest, TheGridAddsNoRowOfItsOwn)

@@ -38,10 +38,12 @@ TEST_F(PriceDownloadFormTest, ADownloadedListReplacesTheOldOneByteForByte)
     download();
     EXPECT_EQ(readFile(folder.file(".setcen.txt")), fresh);
     EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Pobrano cennik", order::MessageIcon::Information}}));
-    EXPECT_EQ(amounts(), QStringList({"0,60", "5,00", "5,60"})) << "the new print price at once, the shipping as it was";
+    EXPECT_EQ(amounts(), QStringList({"0,60", "9,00", "9,60"})) << "the new print and delivery prices at once";
 }
 
-TEST_F(PriceDownloadFormTest, AfterAnOutOfDateStartTheDownloadedPriceCountsAtOnce)
+// Regression: the delivery price stayed the old one (0,00 after an out-of-date start) until another
+// pickup was chosen, in the totals and in the CenaP and CenaR lines sent to the laboratory.
+TEST_F(PriceDownloadFormTest, AfterAnOutOfDateStartTheDownloadedPricesCountAtOnce)
 {
     writePriceList("[Data]\nrok=2020\n[Cena]\n10,2x15,2=0,45\n[Odbior]\nPoczta=5\n");
     open();
@@ -49,7 +51,7 @@ TEST_F(PriceDownloadFormTest, AfterAnOutOfDateStartTheDownloadedPriceCountsAtOnc
     EXPECT_FALSE(control("Button1")->isEnabled());
     publish(fresh);
     download();
-    EXPECT_EQ(amounts(), QStringList({"0,60", "0,00", "0,60"}));
+    EXPECT_EQ(amounts(), QStringList({"0,60", "9,00", "9,60"}));
     EXPECT_TRUE(control("Button1")->isEnabled());
 }
 

@@ -2,6 +2,13 @@
 
 #include "support/QtPrinting.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace fotozam::ui {
@@ -12,6 +19,27 @@ TEST(QtDialogs, TurnsEachFilterPairIntoQtsForm)
     EXPECT_EQ(QtDialogs::qtFilters("Wszystkie formaty plików|*.gif;*.jpg| Mapa bitowa CompuServe GIF|*.gif|Niepełna"),
               QStringList({"Wszystkie formaty plików (*.gif *.jpg)", " Mapa bitowa CompuServe GIF (*.gif)"}));
     EXPECT_TRUE(QtDialogs::qtFilters("").isEmpty());
+}
+
+// The file dialog, open as the customer sees it: every text Qt puts on it is Polish.
+TEST(QtDialogs, QtsOwnTextsArePolish)
+{
+    QStringList texts;
+    QTimer inspector;
+    QObject::connect(&inspector, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            texts << dialog->findChild<QLabel*>(label)->text();
+        for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+            texts << button->text();
+        dialog->reject();
+    });
+    inspector.start(10);
+    QtDialogs dialogs;
+    EXPECT_TRUE(dialogs.pickFiles({.title = "Dodawanie plików", .initialFolder = "/", .filter = "JPEG|*.jpg"}).empty());
+    EXPECT_EQ(texts, QStringList({"Szukaj w:", "Nazwa &pliku:", "Pliki rodzaju:", "&Otwórz", "Anuluj"}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The GUI tests drive real widgets on Qt's offscreen platform: no display is needed.
 
+#include "ui/PolishQtTexts.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    fotozam::ui::installPolishQtTexts(application);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "common/Regional.h"
 #include "order/Dialogs.h"
 #include "ui/OrderForm.h"
+#include "ui/PolishQtTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    fotozam::ui::installPolishQtTexts(application);
     const QString screenshots = argv[2];
     QDir().mkpath(screenshots);
 

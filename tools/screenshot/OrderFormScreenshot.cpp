@@ -7,6 +7,7 @@
 #include "common/Regional.h"
 #include "order/Dialogs.h"
 #include "ui/OrderForm.h"
+#include "ui/PolishQtTexts.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    fotozam::ui::installPolishQtTexts(application);
     PrintedDialogs dialogs;
     const fotozam::SystemClock clock;
     fotozam::ui::OrderForm form(
