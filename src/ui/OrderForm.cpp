@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
+#include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
 #include "ui/Pictures.h"
 #include "ui/ProgressWindow.h"
@@ -64,10 +65,10 @@ QFont formFont()
     return QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 8);
 }
 
-template <typename Widget>
-Widget* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+template <typename Widget, typename... Arguments>
+Widget* place(QWidget* parent, const char* name, int left, int top, int width, int height, Arguments&&... arguments)
 {
-    auto* widget = new Widget(parent);
+    auto* widget = new Widget(std::forward<Arguments>(arguments)..., parent);
     widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
     return widget;
@@ -248,7 +249,11 @@ void OrderForm::createControls()
 
 void OrderForm::createGrid(QWidget* parent)
 {
-    DBGrid1 = place<QTableView>(parent, "DBGrid1", 16, 40, 497, 165);
+    const auto editRow = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); };
+    DBGrid1 = place<PhotoGrid>(
+        parent, "DBGrid1", 16, 40, 497, 165,
+        PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { storeQuantity(row, text); }); },
+                            .editingKept = editRow});
     gridModel_ = new PhotoGridModel(Mem, DBGrid1);
     DBGrid1->setModel(gridModel_);
     DBGrid1->verticalHeader()->hide();
@@ -266,12 +271,7 @@ void OrderForm::createGrid(QWidget* parent)
                              | QAbstractItemView::SelectedClicked);
     DBGrid1->setItemDelegateForColumn(
         PhotoGridModel::IloscColumn,
-        new QuantityDelegate({.editStarted = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); },
-                              .store = [this](int row, const std::string& text) {
-                                  return handle([&] { storeQuantity(row, text); });
-                              },
-                              .abandoned = [this] { Mem.cancel(); }},
-                             this, DBGrid1));
+        new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { Mem.cancel(); }}, DBGrid1));
     DBGrid1->installEventFilter(this);
 }
 
@@ -356,7 +356,9 @@ void OrderForm::closeEvent(QCloseEvent* event)
 
 bool OrderForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease) {
+    // Keys released in the quantity editor are the editor's: Delete there erases a digit, not the
+    // photo, and the release of the Enter that closed a refusal box stores nothing.
+    if (event->type() == QEvent::KeyRelease && watched == DBGrid1) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             handle([&] { DBGrid1KeyUp(key->key()); });

@@ -1,14 +1,13 @@
 #include "ui/QuantityDelegate.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 namespace fotozam::ui {
 namespace {
-
-const char* const kRowProperty = "quantityRow";
 
 bool isQuantityCharacter(QChar c)
 {
@@ -40,8 +39,8 @@ protected:
 
 } // namespace
 
-QuantityDelegate::QuantityDelegate(Handlers handlers, QObject* keyWatcher, QObject* parent)
-    : QStyledItemDelegate(parent), handlers_(std::move(handlers)), keyWatcher_(keyWatcher)
+QuantityDelegate::QuantityDelegate(Handlers handlers, QObject* parent)
+    : QStyledItemDelegate(parent), handlers_(std::move(handlers))
 {
     connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint hint) {
         if (hint == RevertModelCache)
@@ -52,8 +51,6 @@ QuantityDelegate::QuantityDelegate(Handlers handlers, QObject* keyWatcher, QObje
 QWidget* QuantityDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new QuantityEdit(parent);
-    editor->setProperty(kRowProperty, index.row());
-    editor->installEventFilter(keyWatcher_);
     handlers_.editStarted(index.row());
     return editor;
 }
@@ -63,21 +60,22 @@ void QuantityDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
 }
 
-void QuantityDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
-{
-    handlers_.store(index.row(), static_cast<QLineEdit*>(editor)->text().toStdString());
-}
-
 bool QuantityDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    auto* editor = qobject_cast<QLineEdit*>(object);
-    if (editor && event->type() == QEvent::KeyPress) {
+    // Enter stores at once (Qt's own handling waits for the event loop); the grid decides whether
+    // the editor closes.
+    if (auto* editor = qobject_cast<QWidget*>(object); editor && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (handlers_.store(editor->property(kRowProperty).toInt(), editor->text().toStdString()))
-                emit closeEditor(editor, NoHint);
+            emit commitData(editor);
+            emit closeEditor(editor, SubmitModelCache);
             return true;
         }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

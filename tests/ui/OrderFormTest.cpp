@@ -36,7 +36,7 @@ TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
         {"SpeedButton1", "QToolButton", "GroupBox1", {40, 16, 23, 22}, "", "Dodaj katalog (Alt+K)", {}},
         {"SpeedButton2", "QToolButton", "GroupBox1", {64, 16, 23, 22}, "", "Usuń plik (Alt+U)", {}},
         {"ImgZdj", "QLabel", "GroupBox1", {2, 40, 12, 12}, "", "Nie wybrano zdjęć", {}},
-        {"DBGrid1", "QTableView", "GroupBox1", {16, 40, 497, 165}, "", "", {}},
+        {"DBGrid1", "fotozam::ui::PhotoGrid", "GroupBox1", {16, 40, 497, 165}, "", "", {}},
         {"EdImie", "QLineEdit", "", {80, 8, 185, 21}, "", "", {}},
         {"EdNazwisko", "QLineEdit", "", {80, 32, 185, 21}, "", "", {}},
         {"MAdr", "QPlainTextEdit", "", {80, 56, 185, 78}, "", "", {}},

@@ -1,5 +1,9 @@
 #include "ui/OrderFormFixture.h"
 
+#include <QApplication>
+
+#include <functional>
+
 namespace fotozam::ui {
 namespace {
 
@@ -163,14 +167,75 @@ TEST_F(PhotoListFormTest, LeavingTheCellStoresTheQuantity)
     EXPECT_EQ(text("Label12"), "1,75");
 }
 
-TEST_F(PhotoListFormTest, ReleasingDeleteInTheEditorRemovesTheWholeRecord)
+// Regression: Delete pressed to erase a digit removed the whole photo, without asking.
+TEST_F(PhotoListFormTest, DeleteInTheEditorErasesTextAndOnTheGridRemovesThePhoto)
 {
     addFiles({photo("a.jpg"), photo("b.jpg"), photo("c.jpg")});
     QLineEdit* editor = startEditing(1, "5");
+    test::type(editor, "7");
+    editor->setCursorPosition(0);
     QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(editor->text(), "7");
+    EXPECT_EQ(grid()->model()->rowCount(), 3);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(column(Ilosc), QStringList({"1", "7", "1"}));
+
+    QTest::keyClick(grid(), Qt::Key_Delete);
     EXPECT_EQ(column(Plik), QStringList({folder.file("a.jpg").c_str(), folder.file("c.jpg").c_str()}));
     EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
     EXPECT_EQ(form->photos().recNo(), 2) << "the cursor stands on the record that followed";
+}
+
+// Regression: Enter showed the refusal twice and then dropped the text; moving to another row
+// dropped it silently. Whatever way the customer tries to leave, one box, and the text stays.
+TEST_F(PhotoListFormTest, ARefusedQuantityStaysInItsEditorHoweverTheCustomerLeaves)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    addFiles({photo("a.jpg"), photo("b.jpg")});
+    const std::pair<const char*, std::function<void(QLineEdit*)>> ways[] = {
+        {"Enter", [](QLineEdit* editor) { QTest::keyPress(editor, Qt::Key_Return); }},
+        {"Tab", [](QLineEdit* editor) { QTest::keyPress(editor, Qt::Key_Tab); }},
+        {"Shift+Tab", [](QLineEdit* editor) { QTest::keyPress(editor, Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"the down arrow", [](QLineEdit* editor) { QTest::keyPress(editor, Qt::Key_Down); }},
+        {"another row", [this](QLineEdit*) {
+             QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(grid()->model()->index(1, Plik)).center());
+         }},
+        {"a click elsewhere", [this](QLineEdit*) { QTest::mouseClick(control("EdImie"), Qt::LeftButton); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        dialogs.messages.clear();
+        QLineEdit* editor = startEditing(0, "-");
+        test::type(editor, "5");
+        leave(editor);
+        // The Enter that closes the real box is released over the editor.
+        QTest::keyRelease(editor, Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{error("Ilość odbitek nie może być ujemna.")});
+        ASSERT_EQ(quantityEditor(), editor) << "the editor stays open";
+        EXPECT_EQ(editor->text(), "-5");
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(grid()->currentIndex().row(), 0);
+        EXPECT_EQ(form->photos().state(), order::PhotoList::State::Edit);
+        EXPECT_EQ(form->photos().recNo(), 1);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(column(Ilosc), QStringList({"1", "1"}));
+        EXPECT_EQ(form->photos().state(), order::PhotoList::State::Browse);
+    }
+}
+
+// Tab without the editor leaves the grid; with the editor open it stores and leaves it the same way.
+TEST_F(PhotoListFormTest, TabFromTheEditorStoresAndLeavesTheGrid)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    addFiles({photo("a.jpg"), photo("b.jpg")});
+    QLineEdit* editor = startEditing(0, "4");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(column(Ilosc), QStringList({"4", "1"}));
+    EXPECT_EQ(quantityEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), control("EdImie"));
 }
 
 TEST_F(PhotoListFormTest, CtrlDeleteAsksFirst)
@@ -191,7 +256,6 @@ TEST_F(PhotoListFormTest, CtrlDeleteAsksFirst)
 // clicks its button the way a mouse does, a moment later.
 TEST_F(PhotoListFormTest, ThePhotoButtonsAnswerTheirShortcuts)
 {
-    open();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const auto rowsBecome = [this](int rows) { return QTest::qWaitFor([&] { return grid()->model()->rowCount() == rows; }, 2000); };
