@@ -35,18 +35,46 @@ void ignoreBrokenPipes()
 
 using Deadline = TcpConnection::Deadline;
 
+std::function<void()> waitHook;
+bool inWaitHook = false;
+auto lastWaitHookCall = std::chrono::steady_clock::now();
+
+// Calls the wait hook when one is set and its interval has passed since the last call.
+void callWaitHookIfDue()
+{
+    if (!waitHook || inWaitHook)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastWaitHookCall < ScopedWaitHook::kWaitHookInterval)
+        return;
+    inWaitHook = true;
+    try {
+        waitHook();
+    } catch (...) {
+        inWaitHook = false;
+        throw;
+    }
+    inWaitHook = false;
+    lastWaitHookCall = std::chrono::steady_clock::now();
+}
+
 int remainingMilliseconds(Deadline deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000 * 60 * 60));
 }
 
-// Whether fd became ready for events before the deadline.
+// Whether fd became ready for events before the deadline. With a wait hook, waits in slices of
+// its interval and calls it between them.
 bool pollUntil(int fd, short events, Deadline deadline)
 {
     for (;;) {
+        callWaitHookIfDue();
         pollfd waiting{fd, events, 0};
-        const int ready = ::poll(&waiting, 1, remainingMilliseconds(deadline));
+        const int slice = waitHook && !inWaitHook
+                              ? std::min(remainingMilliseconds(deadline), static_cast<int>(ScopedWaitHook::kWaitHookInterval.count()))
+                              : remainingMilliseconds(deadline);
+        const int ready = ::poll(&waiting, 1, slice);
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)
@@ -91,6 +119,13 @@ int connectTo(const sockaddr* address, socklen_t length, int family, Deadline de
 }
 
 } // namespace
+
+ScopedWaitHook::ScopedWaitHook(std::function<void()> hook) : previous_(std::exchange(waitHook, std::move(hook))) {}
+
+ScopedWaitHook::~ScopedWaitHook()
+{
+    waitHook = std::move(previous_);
+}
 
 TcpConnection TcpConnection::connect(const std::string& host, int port, Milliseconds connectTimeout)
 {
@@ -226,6 +261,7 @@ void TcpConnection::writeAll(std::string_view bytes)
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             stalled = std::chrono::steady_clock::now() + stallTimeout_;
+            callWaitHookIfDue();
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!waitFor(POLLOUT, stalled))
                 throw NetError("Timed out sending: the peer takes no data");

@@ -5,11 +5,29 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace fotozam::net {
+
+// While it lives, every wait of every connection (connecting, reading, a peer slow to take data)
+// calls hook at least every kWaitHookInterval, and so does a transfer between its pieces: a program
+// with windows keeps them painted there while it keeps one thread. The hook is not called from
+// within itself.
+class ScopedWaitHook {
+public:
+    static constexpr std::chrono::milliseconds kWaitHookInterval{20};
+
+    explicit ScopedWaitHook(std::function<void()> hook);
+    ~ScopedWaitHook();
+    ScopedWaitHook(const ScopedWaitHook&) = delete;
+    ScopedWaitHook& operator=(const ScopedWaitHook&) = delete;
+
+private:
+    std::function<void()> previous_;
+};
 
 class TcpConnection {
 public:

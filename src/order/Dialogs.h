@@ -23,8 +23,10 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // A plain message box without an owner window: title, text, icon and an OK button.
-    virtual void messageBox(const std::string& title, const std::string& text, MessageIcon icon) = 0;
+    // A plain message box without an owner window: title, text, icon and an OK button; a detail
+    // that is not empty waits behind the box's details button.
+    virtual void messageBox(const std::string& title, const std::string& text, MessageIcon icon,
+                            const std::string& detail) = 0;
 
     // The standard message dialog with one OK button, titled by its kind ("Information", "Error").
     virtual void messageDialog(MessageIcon kind, const std::string& text) = 0;

@@ -24,7 +24,7 @@ bool runReportingErrors(Dialogs& dialogs, const std::string& applicationTitle, H
         handler();
         return true;
     } catch (const std::exception& error) {
-        dialogs.messageBox(applicationTitle, generalErrorText(error.what()), MessageIcon::Error);
+        dialogs.messageBox(applicationTitle, generalErrorText(error.what()), MessageIcon::Error, "");
         return false;
     }
 }

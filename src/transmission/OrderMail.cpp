@@ -1,6 +1,7 @@
 #include "transmission/OrderMail.h"
 
 #include "common/Text.h"
+#include "net/NetError.h"
 #include "net/SmtpClient.h"
 
 namespace fotozam::transmission {
@@ -23,24 +24,32 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     return mail;
 }
 
-void sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
+bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
                    Progress& progress, std::chrono::milliseconds replyTimeout)
 {
     net::SmtpClient client({.host = server.server, .port = server.port, .user = server.user,
                             .password = std::string(kSmtpPassword), .replyTimeout = replyTimeout});
     try {
         client.connect();
+        bool sent = false;
         while (client.isConnected()) {
             client.send(mail, clock);
+            sent = true;
             client.disconnect();
         }
-    } catch (const std::exception&) {
+        // A server that hangs up after the greeting took no mail: that is a failure, not silence.
+        if (!sent)
+            throw net::NetError("The server closed the connection before the mail was sent");
+        return true;
+    } catch (const std::exception& error) {
         try {
             client.disconnect();
         } catch (const std::exception&) {
             // The failure is reported below; how the goodbye went adds nothing.
         }
-        progress.failure("Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.");
+        progress.failure("Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.",
+                         failureDetail("Serwer: " + server.server + ":" + std::to_string(server.port), error));
+        return false;
     }
 }
 

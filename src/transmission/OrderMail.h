@@ -22,10 +22,10 @@ inline constexpr std::string_view kSmtpPassword = "tresvak581";
 net::MailMessage orderMail(const OrderDetails& details, const std::string& mailbox, const std::string& orderName,
                            const std::string& descriptionText);
 
-// Sends the mail through the price list's server. Any failure disconnects (ignoring what goes wrong
-// then) and shows "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu."; nothing is
-// thrown.
-void sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
+// Sends the mail through the price list's server; whether it was sent. Any failure disconnects
+// (ignoring what goes wrong then) and shows "Wystąpił błąd podczas wysyłania informacji mailem o
+// zamówieniu."; nothing is thrown.
+bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
                    Progress& progress, std::chrono::milliseconds replyTimeout);
 
 } // namespace fotozam::transmission

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the transmission shows while it runs: a status line, a progress bar, and the failure
-// messages. The progress window shows them (and lets the window repaint, then pauses 100 ms so the
-// line can be read); tests and benchmarks record them.
+// messages. The progress window shows them (and pauses 100 ms so the line can be read, the windows
+// painted); tests and benchmarks record them.
 
+#include <exception>
 #include <string>
 
 namespace fotozam::transmission {
@@ -19,8 +20,17 @@ public:
     // The bar from 0 to maximum, at 0.
     virtual void resetBar(int maximum) = 0;
     virtual void stepBar() = 0;
-    // A message box without title, with the error icon and OK; returns once it is closed.
-    virtual void failure(const std::string& message) = 0;
+    // A message box without title, with the error icon and OK; returns once it is closed. The detail
+    // (the file or directory concerned and the server's reply) is there for the laboratory's
+    // support, behind the box's details.
+    virtual void failure(const std::string& message, const std::string& detail) = 0;
 };
+
+// A failure's detail: what the step concerned ("Plik: /home/ola/a.jpg"), then the cause, the
+// server's reply or the system's message.
+inline std::string failureDetail(const std::string& concerned, const std::exception& cause)
+{
+    return concerned + "\n" + cause.what();
+}
 
 } // namespace fotozam::transmission

@@ -26,24 +26,25 @@ public:
 
     bool failed() const { return failed_; }
 
-    // Runs one server step unless an earlier one failed; a failure shows message.
+    // Runs one server step unless an earlier one failed; a failure shows message, with what the
+    // step concerned and the cause as its detail.
     template <typename Step>
-    void step(const char* message, Step&& serverStep)
+    void step(const char* message, const std::string& concerned, Step&& serverStep)
     {
         if (failed_)
             return;
         try {
             serverStep();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             failed_ = true;
-            progress_.failure(message);
+            progress_.failure(message, failureDetail(concerned, error));
         }
     }
 
-    void leaveSubdirectory(const char* message)
+    void leaveSubdirectory(const char* message, const std::string& directory)
     {
         progress_.status(kChangingDirectory);
-        step(message, [this] { ftp_.changeToParentDirectory(); });
+        step(message, "Katalog: " + directory, [this] { ftp_.changeToParentDirectory(); });
     }
 
 private:
@@ -60,7 +61,7 @@ void writeLocalCopy(const std::string& path, const std::string& text)
 
 } // namespace
 
-void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress)
 {
     net::FtpClient ftp(order.ftp);
@@ -73,17 +74,19 @@ void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
         progress.status("Logowanie do serwera FTP");
         try {
             ftp.connect();
-        } catch (const std::exception&) {
-            progress.failure("Wystąpił błąd podczas logowania na serwer FTP.");
+        } catch (const std::exception& error) {
+            progress.failure("Wystąpił błąd podczas logowania na serwer FTP.",
+                             failureDetail("Serwer: " + order.ftp.host + ":" + std::to_string(order.ftp.port), error));
         }
     }
     if (!ftp.isConnected())
-        return;
+        return false;
 
+    bool sent = false;
     try {
         Upload upload(ftp, progress);
         progress.status("Zakładam katalog roboczy");
-        upload.step("Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", [&] {
+        upload.step("Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", "Katalog: " + name.name, [&] {
             ftp.makeDirectory(name.name);
             ftp.changeDirectory(name.name);
         });
@@ -98,30 +101,30 @@ void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
             const std::string fileName = fileNamePart(photo.Plik);
             if (!photo.Kat.empty()) {
                 if (place.directory != currentFolderDirectory) {
-                    currentFolderDirectory = place.directory;
                     if (inFolderDirectory)
-                        upload.leaveSubdirectory(kSubdirectoryChangeFailed);
+                        upload.leaveSubdirectory(kSubdirectoryChangeFailed, currentFolderDirectory);
+                    currentFolderDirectory = place.directory;
                     // A folder whose photos come in two runs goes on in the directory made for it.
                     if (madeDirectories.insert(place.directory).second) {
                         progress.status(kChangingDirectory);
-                        upload.step(kSubdirectoryMakeFailed, [&] { ftp.makeDirectory(place.directory); });
+                        upload.step(kSubdirectoryMakeFailed, "Katalog: " + place.directory, [&] { ftp.makeDirectory(place.directory); });
                     }
                     progress.status(kChangingDirectory);
-                    upload.step(kSubdirectoryChangeFailed, [&] { ftp.changeDirectory(place.directory); });
+                    upload.step(kSubdirectoryChangeFailed, "Katalog: " + place.directory, [&] { ftp.changeDirectory(place.directory); });
                 }
                 if (upload.failed())
                     continue;
                 progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, place.name); });
+                upload.step(kUploadFailed, "Plik: " + photo.Plik, [&] { ftp.append(photo.Plik, place.name); });
                 description.addFolderPhotoLine(photo, place);
                 inFolderDirectory = true;
             } else {
                 if (inFolderDirectory)
-                    upload.leaveSubdirectory(kBackToOrderDirectoryFailed);
+                    upload.leaveSubdirectory(kBackToOrderDirectoryFailed, currentFolderDirectory);
                 if (upload.failed())
                     continue;
                 progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, [&] { ftp.append(photo.Plik, place.name); });
+                upload.step(kUploadFailed, "Plik: " + photo.Plik, [&] { ftp.append(photo.Plik, place.name); });
                 description.addLoosePhotoLine(photo, place);
                 inFolderDirectory = false;
                 currentFolderDirectory.clear();
@@ -132,19 +135,20 @@ void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
         if (!upload.failed()) {
             writeLocalCopy(localCopy, description.text());
             if (inFolderDirectory)
-                upload.leaveSubdirectory(kBackToOrderDirectoryFailed);
+                upload.leaveSubdirectory(kBackToOrderDirectoryFailed, currentFolderDirectory);
         }
         progress.status("Zapisuję informację o zamówieniu");
-        upload.step(kUploadFailed, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
+        upload.step(kUploadFailed, "Plik: " + localCopy, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
         if (!upload.failed())
-            sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
-                          clock, progress, order.mailReplyTimeout);
+            sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
+                                 clock, progress, order.mailReplyTimeout);
     } catch (...) {
         ftp.disconnect();
         throw;
     }
     progress.status("Wylogowanie z serwera FTP");
     ftp.disconnect();
+    return sent;
 }
 
 } // namespace fotozam::transmission

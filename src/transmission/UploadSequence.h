@@ -26,11 +26,12 @@ struct Order {
     std::chrono::milliseconds mailReplyTimeout{60000};
 };
 
-// Runs the whole transmission. The photo list's loose photos may get new names. The first order of
-// a run switches the process's date and time formats (formats), which stay switched. An error no
-// step handles (the local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is
-// uploaded and no e-mail sent.
-void SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+// Runs the whole transmission; whether the order went through completely (photos, description,
+// e-mail). The photo list's loose photos may get new names. The first order of a run switches the
+// process's date and time formats (formats), which stay switched. An error no step handles (the
+// local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is uploaded and no
+// e-mail sent.
+bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress);
 
 } // namespace fotozam::transmission

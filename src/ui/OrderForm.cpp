@@ -3,6 +3,7 @@
 #include "common/FolderSearch.h"
 #include "common/LocaleNumbers.h"
 #include "common/Paths.h"
+#include "net/TcpConnection.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
 #include "ui/PhotoGrid.h"
@@ -13,16 +14,19 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTableView>
@@ -350,6 +354,11 @@ void OrderForm::showEvent(QShowEvent* event)
 
 void OrderForm::closeEvent(QCloseEvent* event)
 {
+    // The download in progress runs inside a handler of this window: it closes once that is over.
+    if (downloading_) {
+        event->ignore();
+        return;
+    }
     handle([this] { FormClose(); });
     event->accept();
 }
@@ -447,7 +456,7 @@ void OrderForm::Button1Click()
     }
     const transmission::Order details = order();
     ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
-        transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
+        return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
     }});
     window.exec();
 }
@@ -480,6 +489,9 @@ void OrderForm::Button2Click()
 {
     bool downloaded = false;
     try {
+        // The form stays painted while the server is slow, but takes no input until the list is here.
+        const QScopedValueRollback busy(downloading_, true);
+        const net::ScopedWaitHook keepPainted([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         order::downloadPriceList(http_, order::priceListUrl(webHost_, webPort_), ProgramDir + PriceListName);
         downloaded = true;
         environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");
@@ -515,7 +527,7 @@ void OrderForm::SpeedButton1Click()
         return;
     const std::string folder = EnsureTrailingDelimiter(*chosen);
     if (Mem.locate("kat", folder)) {
-        environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error);
+        environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error, "");
         return;
     }
     const AddingScope adding(Adding);

@@ -88,6 +88,7 @@ private:
     OrderFormEnvironment environment_;
     std::string applicationTitle_;
     bool shown_ = false;
+    bool downloading_ = false;
     bool followingCursor_ = false;
 
     QPushButton* Button1 = nullptr;

@@ -1,14 +1,15 @@
 #include "ui/ProgressWindow.h"
 
+#include "net/TcpConnection.h"
 #include "order/GeneralErrorReport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 namespace fotozam::ui {
@@ -77,9 +78,17 @@ void ProgressWindow::Timer1Timer()
         return;
     environment_.photos.disableControls();
     Busy = true;
-    // An error the transmission does not handle is reported, and the run still ends in order.
-    order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
-                                  [this] { environment_.sendOrder(*this); });
+    {
+        // Every network wait keeps the windows painted; Busy turns away the ticks that come meanwhile.
+        const net::ScopedWaitHook keepPainted([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        bool sent = false;
+        // An error the transmission does not handle is reported, and the run still ends in order.
+        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
+                                  [this, &sent] { sent = environment_.sendOrder(*this); });
+        // A customer unsure whether it went would send it again.
+        if (sent)
+            environment_.dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
+    }
     Busy = false;
     environment_.photos.enableControls();
     Done = true;
@@ -109,15 +118,16 @@ void ProgressWindow::stepBar()
     PB->setValue(PB->value() + 1);
 }
 
-void ProgressWindow::failure(const std::string& message)
+void ProgressWindow::failure(const std::string& message, const std::string& detail)
 {
-    environment_.dialogs.messageBox("", message, order::MessageIcon::Error);
+    environment_.dialogs.messageBox("", message, order::MessageIcon::Error, detail);
 }
 
 void ProgressWindow::repaintAndPause()
 {
-    QCoreApplication::processEvents();
-    QThread::msleep(100);
+    QEventLoop pause;
+    QTimer::singleShot(100, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace fotozam::ui

@@ -1,8 +1,9 @@
 #pragma once
 
 // The small window that shows an order being sent: a status line over a progress bar. Shown
-// modally; one second after it appears its timer runs the whole transmission, and the next tick
-// after that closes it.
+// modally; one second after it appears its timer runs the whole transmission, which keeps the
+// windows painted while it waits, says "Zamówienie zostało wysłane." when the order went through,
+// and the next tick after that closes the window.
 
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
@@ -23,8 +24,8 @@ struct ProgressWindowEnvironment {
     order::Dialogs& dialogs;
     std::string applicationTitle;
     order::PhotoList& photos;
-    // The transmission, run once.
-    std::function<void(transmission::Progress&)> sendOrder;
+    // The transmission, run once: whether the order went through completely.
+    std::function<bool(transmission::Progress&)> sendOrder;
 };
 
 class ProgressWindow : public QDialog, public transmission::Progress {
@@ -33,12 +34,12 @@ class ProgressWindow : public QDialog, public transmission::Progress {
 public:
     explicit ProgressWindow(ProgressWindowEnvironment environment);
 
-    // Progress: each shows its change, lets the window repaint, then pauses 100 ms for the reader.
+    // Progress: each shows its change, then pauses 100 ms for the reader, the windows painted.
     void status(const std::string& text) override;
     void fileStatus(const std::string& text) override;
     void resetBar(int maximum) override;
     void stepBar() override;
-    void failure(const std::string& message) override;
+    void failure(const std::string& message, const std::string& detail) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,15 +16,17 @@ QMessageBox::Icon qtIcon(order::MessageIcon icon)
 
 } // namespace
 
-void QtDialogs::messageBox(const std::string& title, const std::string& text, order::MessageIcon icon)
+void QtDialogs::messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
+                           const std::string& detail)
 {
     QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    box.setDetailedText(QString::fromStdString(detail));
     box.exec();
 }
 
 void QtDialogs::messageDialog(order::MessageIcon kind, const std::string& text)
 {
-    messageBox(kind == order::MessageIcon::Error ? "Error" : "Information", text, kind);
+    messageBox(kind == order::MessageIcon::Error ? "Error" : "Information", text, kind, "");
 }
 
 bool QtDialogs::confirm(const std::string& text)

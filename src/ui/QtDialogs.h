@@ -10,7 +10,8 @@ namespace fotozam::ui {
 
 class QtDialogs : public order::Dialogs {
 public:
-    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon) override;
+    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
+                    const std::string& detail) override;
     void messageDialog(order::MessageIcon kind, const std::string& text) override;
     bool confirm(const std::string& text) override;
     std::vector<std::string> pickFiles(const order::FilePickRequest& request) override;

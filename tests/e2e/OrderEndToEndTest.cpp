@@ -61,7 +61,8 @@ TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
     // The progress window is modal: the click returns once the order is sent and the window closed.
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
 
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
+    EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
+                                                                   order::MessageIcon::Information}}));
     const std::string name = "2026_12_09_10_00_00_Lukasz_Nowak_Zak";
     const fs::path order = fs::path(lab.ftpRoot()) / name;
     std::string wakacje = folder.file("Wakacje/");
@@ -120,7 +121,8 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
 
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text;
+    EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
+                                                                   order::MessageIcon::Information}}));
     const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00__se_Nowak_Kowalska";
     ASSERT_TRUE(fs::is_directory(order));
     std::multiset<std::string> arrived;

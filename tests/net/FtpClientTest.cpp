@@ -283,6 +283,19 @@ TEST(FtpHostileServer, AHostThatDropsConnectionAttemptsFailsAtTheConnectLimit)
     ::close(listener);
 }
 
+// A program with windows repaints them from the hook while a server keeps it waiting.
+TEST(FtpHostileServer, EveryWaitCallsTheWaitHook)
+{
+    test::ScriptedFtpServer server;
+    server.silentOn("USER");
+    int calls = 0;
+    const ScopedWaitHook hook([&calls] { ++calls; });
+    FtpClient client({.host = "127.0.0.1", .port = server.port(), .user = "u", .password = "p",
+                      .replyTimeout = std::chrono::milliseconds(500)});
+    EXPECT_THROW(client.connect(), NetError);
+    EXPECT_GE(calls, 5) << "about one call per " << ScopedWaitHook::kWaitHookInterval.count() << " ms of waiting";
+}
+
 TEST(FtpHostileServer, GarbageAndHugeRepliesFailTheLogin)
 {
     std::string endless;

@@ -16,7 +16,11 @@ public:
     void fileStatus(const std::string& text) override { shown.push_back("file: " + text); }
     void resetBar(int maximum) override { shown.push_back("bar: " + std::to_string(maximum)); }
     void stepBar() override { ++steps; }
-    void failure(const std::string& message) override { shown.push_back("failure: " + message); }
+    void failure(const std::string& message, const std::string& detail) override
+    {
+        shown.push_back("failure: " + message);
+        details.push_back(detail);
+    }
 
     // Only the failure messages.
     std::vector<std::string> failures() const
@@ -29,6 +33,7 @@ public:
     }
 
     std::vector<std::string> shown;
+    std::vector<std::string> details;  // of each failure
     int steps = 0;
 };
 

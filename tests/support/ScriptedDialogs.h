@@ -22,9 +22,11 @@ struct ShownMessage {
 
 class ScriptedDialogs : public order::Dialogs {
 public:
-    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon) override
+    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
+                    const std::string& detail) override
     {
         messages.push_back({ShownMessage::Box, title, text, icon});
+        details.push_back(detail);
     }
     void messageDialog(order::MessageIcon kind, const std::string& text) override
     {
@@ -54,6 +56,7 @@ public:
 
     // What was shown and asked.
     std::vector<ShownMessage> messages;
+    std::vector<std::string> details;  // of each message box, in order
     std::vector<order::FilePickRequest> filePickRequests;
     std::vector<std::string> folderPickTitles;
     std::vector<std::string> opened;

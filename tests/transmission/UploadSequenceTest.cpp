@@ -49,11 +49,13 @@ protected:
         return name;
     }
 
-    void send()
+    // Whether the order went through.
+    bool send()
     {
-        SendOrder(order, photos, clock, formats, progress);
+        const bool sent = SendOrder(order, photos, clock, formats, progress);
         ftp.waitUntilIdle();
         smtp.waitUntilIdle();
+        return sent;
     }
 
     // The FTP commands after the login.
@@ -81,7 +83,7 @@ TEST_F(SendOrderTest, LoosePhotosGoIntoTheOrderDirectory)
 {
     add("a.jpg", false);
     add("inne/a.jpg", false);
-    send();
+    EXPECT_TRUE(send());
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a_1.jpg",
                                     "APPE a.jpg", "APPE Opis.Txt", "QUIT"}));
     EXPECT_EQ(progress.shown, (Lines{"bar: 2", "status: Sprawdzanie poprawności nazw", "bar: 2",
@@ -163,38 +165,49 @@ struct FailureCase {
     bool localCopy;
     Lines uploaded;
     bool mail;
+    std::string detail;  // how the failure's detail begins: what the step concerned
 };
 
 TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
 {
     const FailureCase cases[] = {
         {"login", [](auto& f, auto&) { f.on("PASS", "530 Login incorrect"); },
-         "Wystąpił błąd podczas logowania na serwer FTP.", false, {}, false},
+         "Wystąpił błąd podczas logowania na serwer FTP.", false, {}, false, "Serwer: 127.0.0.1:"},
         {"order directory", [](auto& f, auto&) { f.once("MKD", "550 Exists"); },
-         "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", false, {}, false},
+         "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", false, {}, false, std::string("Katalog: ") + kOrder},
         {"sub-directory", [](auto& f, auto&) {
              f.on("MKD", [](test::ServerSocket& s, const std::string& name) {
                  s.reply(name.ends_with("_A_") ? "550 Denied" : "257 Created");
              });
          },
-         "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.", false, {"x.jpg"}, false},
+         "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.", false, {"x.jpg"}, false, "Katalog: "},
         {"entering a sub-directory", [](auto& f, auto&) {
              f.on("CWD", [](test::ServerSocket& s, const std::string& name) {
                  s.reply(name.ends_with("_A_") ? "550 Denied" : "250 OK");
              });
          },
-         "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.", false, {"x.jpg"}, false},
+         "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.", false, {"x.jpg"}, false, "Katalog: "},
         {"photo", [](auto& f, auto&) { f.refuseAppendOf("y.jpg"); },
-         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", false, {"x.jpg"}, false},
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", false, {"x.jpg"}, false, "Plik: "},
         {"back to the order directory", [](auto& f, auto&) { f.on("CDUP", "550 No"); },
-         "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.", true, {"x.jpg", "y.jpg"}, false},
+         "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.", true, {"x.jpg", "y.jpg"}, false, "Katalog: "},
         {"description", [](auto& f, auto&) { f.refuseAppendOf("Opis.Txt"); },
-         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", true, {"x.jpg", "y.jpg"}, false},
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", true, {"x.jpg", "y.jpg"}, false, "Plik: "},
         {"e-mail", [](auto&, auto& m) {
              m.on("EHLO", "250 smtp");
              m.on("MAIL", "550 Nobody here");
          },
-         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false},
+         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false,
+         "Serwer: 127.0.0.1:"},
+        // Regression: a mail server that hung up after its greeting took no mail, and nothing said so.
+        {"e-mail server gone after the greeting", [](auto&, auto& m) {
+             m.on("EHLO", [](test::ServerSocket& s, const std::string&) {
+                 s.reply("250 smtp");
+                 s.close();
+             });
+         },
+         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false,
+         "Serwer: 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,11 +234,14 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
         }
         test::RecordingProgress shown;
         Regional run = Regional::polish();
-        SendOrder(o, list, clock, run, shown);
+        EXPECT_FALSE(SendOrder(o, list, clock, run, shown)) << "the order did not go through";
         f.waitUntilIdle();
         m.waitUntilIdle();
 
         EXPECT_EQ(shown.failures(), Lines{c.failure});
+        ASSERT_EQ(shown.details.size(), 1u);
+        EXPECT_TRUE(shown.details[0].starts_with(c.detail)) << shown.details[0];
+        EXPECT_NE(shown.details[0].find('\n'), std::string::npos) << "the cause follows";
         EXPECT_EQ(std::filesystem::exists(here.file("2026_12_09_09_05_07.txt")), c.localCopy);
         Lines uploaded;
         for (const auto& [name, bytes] : f.files())

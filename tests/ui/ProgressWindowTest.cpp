@@ -1,8 +1,11 @@
 #include "ui/ProgressWindow.h"
 
 #include "common/Error.h"
+#include "net/FtpClient.h"
 #include "support/QtPrinting.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/TempFolder.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,7 +25,7 @@ using transmission::Progress;
 class ProgressWindowTest : public ::testing::Test {
 protected:
     // Shows the window modally, as the send button does, and returns once it has closed.
-    void run(std::function<void(Progress&)> sendOrder)
+    void run(std::function<bool(Progress&)> sendOrder)
     {
         ProgressWindow window({dialogs, "fotozam", photos, std::move(sendOrder)});
         windowPointer = &window;
@@ -59,7 +62,8 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAfterASecondAndClosesAtTheNextTick)
         QEventLoop wait;
         QTimer::singleShot(1500, &wait, &QEventLoop::quit);
         wait.exec();
-        progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.");
+        progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.", "Plik: /home/ola/a.jpg\n550 Brak miejsca");
+        return false;
     });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(atStart, std::make_pair(QString("FTP"), 0)) << "until the first tick";
@@ -69,12 +73,23 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAfterASecondAndClosesAtTheNextTick)
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{ShownMessage::Box, "", "Wystąpił błąd podczas wysyłania pliku na serwer FTP.",
                                           order::MessageIcon::Error}}));
+    EXPECT_EQ(dialogs.details, std::vector<std::string>{"Plik: /home/ola/a.jpg\n550 Brak miejsca"})
+        << "the file and the server's reply wait behind the box's details";
+}
+
+// Regression: after a complete order the window just vanished, and a customer unsure whether it went
+// sent it a second time.
+TEST_F(ProgressWindowTest, AnOrderThatWentThroughSaysSo)
+{
+    run([](Progress&) { return true; });
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{{ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
 }
 
 TEST_F(ProgressWindowTest, AnErrorTheOrderDoesNotHandleIsReportedAndTheWindowStillCloses)
 {
     bool ran = false;
-    run([&](Progress&) {
+    run([&](Progress&) -> bool {
         ran = true;
         throw Error("Cannot create file /x/2026_12_09_09_05_07.txt");
     });
@@ -85,9 +100,32 @@ TEST_F(ProgressWindowTest, AnErrorTheOrderDoesNotHandleIsReportedAndTheWindowSti
     EXPECT_LT(closedAfter, 4000) << "closed at the next tick";
 }
 
+// Regression: every network wait blocked the window, which was not repainted and which the desktop
+// offered to kill. Now the event loop turns while a photo is stuck on its way.
+TEST_F(ProgressWindowTest, TheWindowsStayAliveWhileTheServerTakesNothing)
+{
+    test::ScriptedFtpServer ftp;
+    test::TempFolder folder;
+    test::writeFile(folder.file("a.jpg"), std::string(32 << 20, 'x'));
+    int turnsDuringTheUpload = 0;
+    run([&](Progress&) {
+        net::FtpClient client({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
+                               .replyTimeout = std::chrono::milliseconds(1000)});
+        client.connect();
+        ftp.stallDataConnection();
+        QTimer turns;
+        QObject::connect(&turns, &QTimer::timeout, [&] { ++turnsDuringTheUpload; });
+        turns.start(10);
+        EXPECT_THROW(client.append(folder.file("a.jpg")), Error);
+        client.disconnect();
+        return false;
+    });
+    EXPECT_GE(turnsDuringTheUpload, 10) << "a blocked wait would have given none";
+}
+
 TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindow)
 {
-    ProgressWindow window({dialogs, "fotozam", photos, [](Progress&) {}});
+    ProgressWindow window({dialogs, "fotozam", photos, [](Progress&) { return true; }});
     EXPECT_EQ(window.size(), QSize(278, 37));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.findChild<QFrame*>("Bevel1")->geometry(), QRect(0, 0, 278, 25));

@@ -33,22 +33,24 @@ class DemoDialogs : public order::Dialogs {
 public:
     explicit DemoDialogs(std::vector<std::string> photos) : photos_(std::move(photos)) {}
 
-    void messageBox(const std::string& title, const std::string& text, order::MessageIcon) override
+    void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
+                    const std::string& detail) override
     {
-        std::cout << "Message" << (title.empty() ? "" : " (" + title + ")") << ": " << text << '\n';
-        ++messages;
+        std::cout << "Message" << (title.empty() ? "" : " (" + title + ")") << ": " << text
+                  << (detail.empty() ? "" : " [" + detail + "]") << '\n';
+        errors += icon == order::MessageIcon::Error ? 1 : 0;
     }
-    void messageDialog(order::MessageIcon, const std::string& text) override
+    void messageDialog(order::MessageIcon icon, const std::string& text) override
     {
         std::cout << "Message: " << text << '\n';
-        ++messages;
+        errors += icon == order::MessageIcon::Error ? 1 : 0;
     }
     bool confirm(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const order::FilePickRequest&) override { return photos_; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
 
-    int messages = 0;
+    int errors = 0;
 
 private:
     std::vector<std::string> photos_;
@@ -112,6 +114,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTest::mouseClick(send, Qt::LeftButton);
-    std::cout << "Sent " << photos.size() << " photos" << (dialogs.messages ? ", with the messages above" : "") << ".\n";
-    return dialogs.messages == 0 ? 0 : 1;
+    std::cout << "Sent " << photos.size() << " photos" << (dialogs.errors ? ", with the errors above" : "") << ".\n";
+    return dialogs.errors == 0 ? 0 : 1;
 }

@@ -19,7 +19,8 @@ namespace {
 // Nobody is there to answer: messages go to the terminal, and every question is cancelled.
 class PrintedDialogs : public fotozam::order::Dialogs {
 public:
-    void messageBox(const std::string& title, const std::string& text, fotozam::order::MessageIcon) override
+    void messageBox(const std::string& title, const std::string& text, fotozam::order::MessageIcon,
+                    const std::string&) override
     {
         std::cerr << title << ": " << text << '\n';
     }
