@@ -64,16 +64,17 @@ int remainingMilliseconds(Deadline deadline)
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000 * 60 * 60));
 }
 
-// Whether fd became ready for events before the deadline. With a wait hook, waits in slices of
-// its interval and calls it between them.
+// Whether fd became ready for events before the deadline. With a wait hook, waits in short slices
+// and calls it between them when due: on virtual machines a long sleep can wake up a hundred
+// milliseconds late, a short one hardly ever (bench/UiStallBench.cpp).
 bool pollUntil(int fd, short events, Deadline deadline)
 {
+    constexpr int kHookedSliceMilliseconds = 5;
     for (;;) {
         callWaitHookIfDue();
         pollfd waiting{fd, events, 0};
-        const int slice = waitHook && !inWaitHook
-                              ? std::min(remainingMilliseconds(deadline), static_cast<int>(ScopedWaitHook::kWaitHookInterval.count()))
-                              : remainingMilliseconds(deadline);
+        const int slice = waitHook && !inWaitHook ? std::min(remainingMilliseconds(deadline), kHookedSliceMilliseconds)
+                                                  : remainingMilliseconds(deadline);
         const int ready = ::poll(&waiting, 1, slice);
         if (ready > 0)
             return true;

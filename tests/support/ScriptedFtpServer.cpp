@@ -1,6 +1,24 @@
 #include "support/ScriptedFtpServer.h"
 
+#include <chrono>
+#include <thread>
+
 namespace fotozam::test {
+namespace {
+
+// Everything until the peer closes, taken no faster than bytesPerSecond.
+std::string readPaced(ServerSocket& data, std::size_t bytesPerSecond)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string bytes;
+    for (std::string piece = data.readBytes(1); !piece.empty(); piece = data.readBytes(1)) {
+        bytes += piece;
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(bytes.size()) / bytesPerSecond));
+    }
+    return bytes;
+}
+
+} // namespace
 
 ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready")
 {
@@ -53,7 +71,7 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             session.close();
             return;
         }
-        std::string bytes = data->readAll();
+        std::string bytes = readRate_ ? readPaced(*data, readRate_) : data->readAll();
         {
             std::lock_guard lock(filesMutex_);
             files_[name] += bytes;

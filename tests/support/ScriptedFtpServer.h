@@ -30,6 +30,9 @@ public:
     }
     // During the next upload the server accepts the data connection and never reads from it.
     void stallDataConnection() { stallData_ = true; }
+    // Uploads are read at about this many bytes a second, as over a slow link; 0 reads them as fast
+    // as they come.
+    void readDataAt(std::size_t bytesPerSecond) { readRate_ = bytesPerSecond; }
     // During the next upload the server closes both connections after the first bytes.
     void closeDuringTransfer() { closeDuringTransfer_ = true; }
 
@@ -45,6 +48,7 @@ private:
     std::atomic<bool> refuseData_{false};
     std::atomic<bool> closeDuringTransfer_{false};
     std::atomic<bool> stallData_{false};
+    std::atomic<std::size_t> readRate_{0};
     std::map<std::string, std::string> files_;
 };
 

@@ -1,0 +1,88 @@
+// How alive the windows stay while an order goes out over a slow link: the real progress window
+// sends one 64 MiB photo to an FTP server that takes about 2 MB/s, offscreen, and a zero-interval
+// timer marks every turn of the event loop. The figure is the longest gap between two turns. The
+// same loop with nothing to do is measured first: this machine's own pauses, which no program can
+// go below.
+
+#include "ui/ProgressWindow.h"
+
+#include "support/ExampleOrder.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/ScriptedSmtpServer.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace fotozam;
+
+// The longest gap, in milliseconds, between two turns of the event loop while run runs.
+qint64 longestGapWhile(const std::function<void()>& run)
+{
+    QElapsedTimer sinceLastTurn;
+    qint64 longest = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceLastTurn.restart()); });
+    QTimer::singleShot(0, [&] {
+        sinceLastTurn.start();
+        turns.start(0);
+    });
+    run();
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    const qint64 idle = longestGapWhile([] {
+        QEventLoop loop;
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+
+    constexpr std::size_t kPhotoSize = 64 << 20;
+    constexpr std::size_t kLinkBytesPerSecond = 2'000'000;
+    test::TempFolder folder;
+    test::writeFile(folder.file("photo.jpg"), std::string(kPhotoSize, 'x'));
+    test::ScriptedFtpServer ftp;
+    test::ScriptedSmtpServer smtp;
+    ftp.readDataAt(kLinkBytesPerSecond);
+
+    const transmission::Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/");
+    order::PhotoList photos;
+    photos.append();
+    photos.setPlik(folder.file("photo.jpg"));
+    photos.setNazwa("photo.jpg");
+    photos.setIlosc(1);
+    photos.post();
+    const SystemClock clock;
+    Regional formats = Regional::polish();
+    test::ScriptedDialogs dialogs;
+    bool sent = false;
+    ui::ProgressWindow window({dialogs, "fotozam", photos, [&](transmission::Progress& progress) {
+        return sent = transmission::SendOrder(order, photos, clock, formats, progress);
+    }});
+    QElapsedTimer whole;
+    whole.start();
+    const qint64 upload = longestGapWhile([&] { window.exec(); });
+
+    std::printf("order sent: %s, in %.1f s\n", sent ? "yes" : "no", static_cast<double>(whole.elapsed()) / 1000);
+    std::printf("\nSummary\n");
+    std::printf("ui-longest-stall-upload: %lld ms (goal: <= 100 ms)\n", static_cast<long long>(upload));
+    std::printf("ui-longest-stall-idle: %lld ms (no goal: this machine's own pauses, for reference)\n",
+                static_cast<long long>(idle));
+    return sent ? 0 : 1;
+}
