@@ -8,7 +8,8 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
-            python3 python3-pyftpdlib python3-aiosmtpd curl
+            libssl-dev openssl ca-certificates \
+            python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl
 
 .PHONY: deps build run lab test bench fuzz screenshot package clean
 

@@ -100,9 +100,19 @@ void FtpClient::login()
     const FtpReply greeting = readReply(settings_.replyTimeout);
     if (greeting.code != 220)
         throw FtpError(greeting.text());
+    if (settings_.tls) {
+        command("AUTH", "TLS", {234});
+        if (!tlsContext_)
+            tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
+        control_->startTls(*tlsContext_, settings_.host, settings_.connectTimeout);
+    }
     const FtpReply user = command("USER", settings_.user, {230, 232, 331});
     if (user.code == 331)
         command("PASS", settings_.password, {230});
+    if (settings_.tls) {
+        command("PBSZ", "0", {200});
+        command("PROT", "P", {200});
+    }
     send("FEAT");
     capabilities_ = capabilitiesOf(readReply(settings_.replyTimeout));
     command("TYPE", "I", {200});
@@ -163,6 +173,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     if (!accepts({110, 125, 150}, opening.code))
         throw FtpError(opening.text());
     try {
+        if (settings_.tls)
+            data->startTls(*tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
         data->sendFile(file.fd());
         data->close();
     } catch (const NetError& error) {

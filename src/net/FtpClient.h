@@ -7,8 +7,10 @@
 
 #include "net/FtpReply.h"
 #include "net/TcpConnection.h"
+#include "net/Tls.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,18 +27,23 @@ public:
         // Each wait for a whole reply, and for the server to take more of a command or a file
         // (counted from the last byte it took); past it the operation fails.
         std::chrono::milliseconds replyTimeout{60000};
-        // Connecting the control and each data connection.
+        // Connecting the control and each data connection, and each TLS handshake.
         std::chrono::milliseconds connectTimeout{TcpConnection::defaultConnectTimeout};
+        // Explicit FTPS: the control connection and every data connection in TLS.
+        bool tls = false;
+        // A laboratory's own certificate, trusted besides the system's roots (see Tls.h).
+        std::string trustedCertificateFile = "";
     };
 
     explicit FtpClient(Settings settings);
 
     bool isConnected() const { return control_.has_value() && control_->isOpen(); }
 
-    // Connects and logs in (a reply over kMaxReplySize bytes fails as a close would): greeting 220; "USER" (230 and 232 log in, 331 asks for "PASS", which
-    // takes 230); "FEAT" (any reply; its lines are the capabilities); "TYPE I" (200); "SYST" (any);
-    // "SITE ZONE" (any) for servers that offer it. On a failure sends "QUIT", waits 10 ms for its
-    // reply, disconnects and throws.
+    // Connects and logs in (a reply over kMaxReplySize bytes fails as a close would): greeting 220;
+    // with TLS "AUTH TLS" (234) and the handshake; "USER" (230 and 232 log in, 331 asks for "PASS",
+    // which takes 230); with TLS "PBSZ 0" and "PROT P" (200); "FEAT" (any reply; its lines are the
+    // capabilities); "TYPE I" (200); "SYST" (any); "SITE ZONE" (any) for servers that offer it. On
+    // a failure sends "QUIT", waits 10 ms for its reply, disconnects and throws.
     void connect();
 
     // "MKD name" (257), "CWD name" (200, 250), "CDUP" (200, 250).
@@ -47,7 +54,8 @@ public:
     // Appends a local file to remoteName on the server (the local file name when empty): the file
     // is opened first, and anything but a regular file fails at once; "PRET APPE name" when offered (any reply); "PASV" (227); "APPE name" and
     // the data connection to the control connection's peer at the port the server named; 110, 125
-    // or 150; the file from its first byte; 225, 226 or 250 once the data connection is closed.
+    // or 150; with TLS the data connection's handshake, taking up the control connection's session;
+    // the file from its first byte; 225, 226 or 250 once the data connection is closed.
     void append(const std::string& localPath, const std::string& remoteName = "");
 
     // "QUIT" when connected, its reply awaited 10 ms, then closed. Never throws.
@@ -64,6 +72,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> control_;
+    std::unique_ptr<TlsContext> tlsContext_;
     std::vector<std::string> capabilities_;
 };
 

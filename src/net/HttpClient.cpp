@@ -46,10 +46,8 @@ HttpUrl parseHttpUrl(std::string_view text, const std::string& previousPort)
     if (parsed.target.empty())
         parsed.target = "/";
 
-    if (parsed.scheme == "https")
-        throw Error("IOHandler value is not valid");
     if (parsed.port.empty())
-        parsed.port = parsed.scheme == "http" ? "80" : previousPort;
+        parsed.port = parsed.scheme == "http" ? "80" : parsed.scheme == "https" ? "443" : previousPort;
     if (parsed.port.empty())
         throw Error("Unknown Protocol");
     return parsed;
@@ -98,14 +96,20 @@ void HttpClient::get(const std::string& text, const Sink& sink)
 
 void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
 {
+    const bool tls = url.scheme == "https";
     const bool reusable = connection_ && connectedHost_ == url.host && connectedPort_ == url.port
-                          && connection_->isOpen() && !connection_->peerClosed();
+                          && connection_->isTls() == tls && connection_->isOpen() && !connection_->peerClosed();
     if (!reusable) {
         connection_.reset();
         int port = 0;
         std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
         connection_ = TcpConnection::connect(url.host, port, settings_.connectTimeout);
         connection_->setStallTimeout(settings_.readTimeout);
+        if (tls) {
+            if (!tlsContext_)
+                tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
+            connection_->startTls(*tlsContext_, url.host, settings_.connectTimeout);
+        }
         connectedHost_ = url.host;
         connectedPort_ = url.port;
     }

@@ -1,15 +1,17 @@
 #pragma once
 
-// The HTTP client that fetches the price list: GET of one URL over HTTP/1.1, the body handed to a
-// sink piece by piece. The connection is kept for the next request to the same host while the server
+// The HTTP client that fetches the price list: GET of one URL over HTTP/1.1 (HTTPS for an https
+// URL), the body handed to a sink piece by piece. The connection is kept for the next request to the same host while the server
 // allows, and cookies are kept in memory for the run. Redirects are not followed.
 
 #include "common/Error.h"
 #include "net/TcpConnection.h"
+#include "net/Tls.h"
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +36,8 @@ struct HttpUrl {
 };
 
 // Splits a URL ("\" read as "/"): scheme, optional credentials, host, optional port, target. With no
-// port, http takes 80 and another scheme previousPort. Throws Error with "IOHandler value is not
-// valid" for https and "Unknown Protocol" for another scheme without a port to use.
+// port, http takes 80, https 443 and another scheme previousPort. Throws Error with "Unknown
+// Protocol" for another scheme without a port to use.
 HttpUrl parseHttpUrl(std::string_view url, const std::string& previousPort = "");
 
 // The request: request line, Host (":port" when not 80), Accept, Accept-Encoding, User-Agent and
@@ -51,6 +53,8 @@ public:
         std::chrono::milliseconds connectTimeout{TcpConnection::defaultConnectTimeout};
         // The wait for the whole header section, for each other line, and for each piece of a body.
         std::chrono::milliseconds readTimeout{60000};
+        // A laboratory's own certificate, trusted besides the system's roots (see Tls.h).
+        std::string trustedCertificateFile = "";
     };
     using Sink = std::function<void(std::string_view bytes)>;
 
@@ -82,6 +86,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> connection_;
+    std::unique_ptr<TlsContext> tlsContext_;
     std::string connectedHost_;
     std::string connectedPort_;
     std::string lastPort_;

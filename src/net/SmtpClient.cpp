@@ -89,21 +89,47 @@ void SmtpClient::connect()
     try {
         connection_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
         connection_->setStallTimeout(settings_.replyTimeout);
+        if (settings_.tls == SmtpTls::Implicit)
+            startTls();
         const SmtpReply greeting = readReply();
         if (greeting.code != 220)
             throw errorOf(greeting);
-        const std::string name = settings_.announcedName.empty() ? greetingName(localHostName(), connection_->localAddress())
-                                                                 : settings_.announcedName;
-        write("EHLO " + name + "\r\n");
-        const SmtpReply ehlo = readReply();
-        if (ehlo.code == 250)
-            capabilities_.assign(ehlo.lines.begin() + 1, ehlo.lines.end());
-        else
-            expect("HELO " + name, {250});
+        greet();
+        if (connection_->isTls() || settings_.tls == SmtpTls::No)
+            return;
+        const bool offered = std::any_of(capabilities_.begin(), capabilities_.end(),
+                                         [](const std::string& line) { return asciiUpperCase(trimmed(line)) == "STARTTLS"; });
+        if (offered) {
+            expect("STARTTLS", {220});
+            startTls();
+            greet();
+        } else if (settings_.tls == SmtpTls::Yes) {
+            throw SmtpError(0, "The server offers no STARTTLS");
+        }
     } catch (...) {
         quitAfterFailure();
         throw;
     }
+}
+
+void SmtpClient::greet()
+{
+    const std::string name = settings_.announcedName.empty() ? greetingName(localHostName(), connection_->localAddress())
+                                                             : settings_.announcedName;
+    capabilities_.clear();
+    write("EHLO " + name + "\r\n");
+    const SmtpReply ehlo = readReply();
+    if (ehlo.code == 250)
+        capabilities_.assign(ehlo.lines.begin() + 1, ehlo.lines.end());
+    else
+        expect("HELO " + name, {250});
+}
+
+void SmtpClient::startTls()
+{
+    if (!tlsContext_)
+        tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
+    connection_->startTls(*tlsContext_, settings_.host, settings_.connectTimeout);
 }
 
 bool SmtpClient::isConnected() const

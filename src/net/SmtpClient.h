@@ -10,8 +10,10 @@
 #include "net/MailMessage.h"
 #include "net/ServerReply.h"
 #include "net/TcpConnection.h"
+#include "net/Tls.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,11 @@ std::string localHostName();
 // "[IPv6:2001:db8::7]". A server checking for a qualified name refused a bare "vm".
 std::string greetingName(const std::string& hostName, const std::string& localAddress);
 
+// How the mail connection is encrypted: Auto starts TLS when the server offers STARTTLS (and goes
+// on in plain text when it offers none), No never does, Yes refuses a server without STARTTLS,
+// Implicit speaks TLS from the first byte (port 465).
+enum class SmtpTls { Auto, No, Yes, Implicit };
+
 class SmtpClient {
 public:
     struct Settings {
@@ -62,16 +69,21 @@ public:
         std::string user;
         std::string password;
         // Empty: greetingName of this machine's name and the connection's local address.
-        std::string announcedName;
+        std::string announcedName = "";
         std::chrono::milliseconds connectTimeout{30000};
         std::chrono::milliseconds replyTimeout{60000};
+        SmtpTls tls = SmtpTls::Auto;
+        // A laboratory's own certificate, trusted besides the system's roots (see Tls.h).
+        std::string trustedCertificateFile = "";
     };
 
     explicit SmtpClient(Settings settings);
 
-    // Greeting 220; "EHLO name" (the announced name; 250: its lines after the first are the capabilities), else
-    // "HELO name" (250). An empty host fails before any network activity. On a failure the
-    // connection is closed again (with QUIT when still open) and the error thrown.
+    // Greeting 220; "EHLO name" (the announced name; 250: its lines after the first are the
+    // capabilities), else "HELO name" (250). With TLS (Settings::tls): implicit TLS before the
+    // greeting, or "STARTTLS" (220), the handshake and "EHLO name" again (250); a failed start
+    // never falls back to plain text. An empty host fails before any network activity. On a
+    // failure the connection is closed again (with QUIT when still open) and the error thrown.
     void connect();
 
     // Whether the connection is open and the server has not closed it (unread data counts as open).
@@ -89,6 +101,8 @@ public:
     void disconnect();
 
 private:
+    void greet();
+    void startTls();
     void write(const std::string& lines);
     SmtpReply readReply();
     SmtpReply expect(const std::string& command, std::initializer_list<int> accepted);
@@ -101,6 +115,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> connection_;
+    std::unique_ptr<TlsContext> tlsContext_;
     std::vector<std::string> capabilities_;
     bool authenticated_ = false;
 };

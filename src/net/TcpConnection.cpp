@@ -1,6 +1,7 @@
 #include "net/TcpConnection.h"
 
 #include "net/NetError.h"
+#include "net/Tls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,12 +19,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 namespace fotozam::net {
 namespace {
 
 [[noreturn]] void throwSystemError(const char* what)
 {
     throw NetError(std::string(what) + ": " + std::strerror(errno));
+}
+
+[[noreturn]] void throwTlsError(const char* what)
+{
+    const unsigned long code = ERR_get_error();
+    char text[256] = "the connection broke";
+    if (code != 0)
+        ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    throw NetError(std::string(what) + ": " + text);
 }
 
 // A write to a connection the peer has closed must fail with EPIPE, not end the program.
@@ -167,7 +182,8 @@ TcpConnection TcpConnection::connectToPeerPort(int port, Milliseconds connectTim
 }
 
 TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), stallTimeout_(other.stallTimeout_)
+    : fd_(std::exchange(other.fd_, -1)), ssl_(std::exchange(other.ssl_, nullptr)), buffer_(std::move(other.buffer_)),
+      stallTimeout_(other.stallTimeout_)
 {
 }
 
@@ -176,6 +192,7 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        ssl_ = std::exchange(other.ssl_, nullptr);
         buffer_ = std::move(other.buffer_);
         stallTimeout_ = other.stallTimeout_;
     }
@@ -190,6 +207,87 @@ TcpConnection::~TcpConnection()
 bool TcpConnection::waitFor(short events, Deadline deadline) const
 {
     return pollUntil(fd_, events, deadline);
+}
+
+void TcpConnection::startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
+                             const TcpConnection* resumeFrom)
+{
+    if (fd_ < 0)
+        throw NetError("Not connected");
+    ssl_ = SSL_new(context.native());
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
+        throwTlsError("TLS");
+    // An address is checked as an address; a name is also sent, for servers of several names.
+    X509_VERIFY_PARAM* check = SSL_get0_param(ssl_);
+    if (X509_VERIFY_PARAM_set1_ip_asc(check, hostName.c_str()) != 1) {
+        X509_VERIFY_PARAM_set1_host(check, hostName.c_str(), 0);
+        SSL_set_tlsext_host_name(ssl_, hostName.c_str());
+    }
+    if (resumeFrom && resumeFrom->ssl_)
+        if (SSL_SESSION* session = SSL_get1_session(resumeFrom->ssl_)) {
+            SSL_set_session(ssl_, session);
+            SSL_SESSION_free(session);
+        }
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const int result = SSL_connect(ssl_);
+        if (result == 1)
+            return;
+        const int error = SSL_get_error(ssl_, result);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            const long verification = SSL_get_verify_result(ssl_);
+            if (verification != X509_V_OK)
+                throw NetError(std::string("TLS: the server's certificate is refused: ") + X509_verify_cert_error_string(verification));
+            throwTlsError("TLS handshake");
+        }
+        if (!waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
+            throw NetError("TLS handshake: no answer within the time-out");
+    }
+}
+
+TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
+{
+    if (!ssl_) {
+        const auto n = ::recv(fd_, buffer, size, 0);
+        if (n >= 0)
+            return {static_cast<long>(n), 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return {-1, POLLIN};
+        throwSystemError("recv");
+    }
+    ERR_clear_error();
+    const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+    if (n > 0)
+        return {n, 0};
+    switch (SSL_get_error(ssl_, n)) {
+    case SSL_ERROR_WANT_READ: return {-1, POLLIN};
+    case SSL_ERROR_WANT_WRITE: return {-1, POLLOUT};
+    case SSL_ERROR_ZERO_RETURN: return {0, 0};
+    // A peer that closes without saying so in TLS has closed all the same.
+    case SSL_ERROR_SYSCALL: if (ERR_peek_error() == 0 && errno == 0) return {0, 0}; [[fallthrough]];
+    default: throwTlsError("TLS read");
+    }
+}
+
+TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size)
+{
+    if (!ssl_) {
+        const auto n = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+        if (n >= 0)
+            return {static_cast<long>(n), 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return {-1, POLLOUT};
+        throwSystemError("send");
+    }
+    ERR_clear_error();
+    const int n = SSL_write(ssl_, bytes, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+    if (n > 0)
+        return {n, 0};
+    switch (SSL_get_error(ssl_, n)) {
+    case SSL_ERROR_WANT_READ: return {-1, POLLIN};
+    case SSL_ERROR_WANT_WRITE: return {-1, POLLOUT};
+    default: throwTlsError("TLS write");
+    }
 }
 
 std::optional<std::string> TcpConnection::readLine(Milliseconds timeout, std::size_t maxLength)
@@ -215,18 +313,14 @@ std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_
             return line;
         }
         scanned = buffer_.size();
-        if (!waitFor(POLLIN, deadline))
-            return std::nullopt;
         char chunk[4096];
-        const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n == 0)
+        const Moved moved = receive(chunk, sizeof chunk);
+        if (moved.count == 0)
             throw NetError("Connection closed by peer");
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            throwSystemError("recv");
-        }
-        buffer_.append(chunk, static_cast<std::size_t>(n));
+        if (moved.count > 0)
+            buffer_.append(chunk, static_cast<std::size_t>(moved.count));
+        else if (!waitFor(moved.waitFor, deadline))
+            return std::nullopt;
     }
 }
 
@@ -242,13 +336,11 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Milliseconds
         throw NetError("Not connected");
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (!waitFor(POLLIN, deadline))
+        const Moved moved = receive(buffer, size);
+        if (moved.count >= 0)
+            return static_cast<std::size_t>(moved.count);
+        if (!waitFor(moved.waitFor, deadline))
             throw NetError("Timed out waiting for data");
-        const auto n = ::recv(fd_, buffer, size, 0);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            throwSystemError("recv");
     }
 }
 
@@ -258,16 +350,13 @@ void TcpConnection::writeAll(std::string_view bytes)
         throw NetError("Not connected");
     Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
     while (!bytes.empty()) {
-        const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        const Moved moved = transmit(bytes.data(), bytes.size());
+        if (moved.count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(moved.count));
             stalled = std::chrono::steady_clock::now() + stallTimeout_;
             callWaitHookIfDue();
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(POLLOUT, stalled))
-                throw NetError("Timed out sending: the peer takes no data");
-        } else if (errno != EINTR) {
-            throwSystemError("send");
+        } else if (!waitFor(moved.waitFor, stalled)) {
+            throw NetError("Timed out sending: the peer takes no data");
         }
     }
 }
@@ -308,7 +397,7 @@ bool TcpConnection::peerClosed() const
 {
     if (fd_ < 0)
         return true;
-    if (!buffer_.empty())
+    if (!buffer_.empty() || (ssl_ && SSL_pending(ssl_) > 0))
         return false;
     pollfd waiting{fd_, POLLIN, 0};
     if (::poll(&waiting, 1, 0) <= 0)
@@ -320,6 +409,11 @@ bool TcpConnection::peerClosed() const
 
 void TcpConnection::close()
 {
+    if (ssl_) {
+        SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

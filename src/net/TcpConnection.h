@@ -1,7 +1,8 @@
 #pragma once
 
-// One TCP connection over POSIX sockets: the transport under the FTP, SMTP and HTTP clients.
-// Every wait ends: connecting and reading within a given time, writing while bytes keep moving.
+// One TCP connection over POSIX sockets, plain or in TLS: the transport under the FTP, SMTP and
+// HTTP clients. Every wait ends: connecting, the TLS handshake and reading within a given time,
+// writing while bytes keep moving.
 
 #include <chrono>
 #include <cstddef>
@@ -10,7 +11,11 @@
 #include <string>
 #include <string_view>
 
+struct ssl_st;
+
 namespace fotozam::net {
+
+class TlsContext;
 
 // While it lives, every wait of every connection (connecting, reading, a peer slow to take data)
 // calls hook at least every kWaitHookInterval, and so does a transfer between its pieces: a program
@@ -52,6 +57,14 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
+    // Turns the open connection into a TLS one: the handshake within timeout, the certificate
+    // verified as context says for hostName (a name or an IP address). resumeFrom: a TLS connection
+    // to the same server whose session this one takes up (FTPS data connections). Throws NetError
+    // with the reason, the certificate's fault included; the connection is then of no further use.
+    void startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
+                  const TcpConnection* resumeFrom = nullptr);
+    bool isTls() const { return ssl_ != nullptr; }
+
     // The numeric address of this end of the connection ("192.0.2.7", "2001:db8::7"); empty when
     // it cannot be had.
     std::string localAddress() const;
@@ -78,16 +91,27 @@ public:
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open.
     bool peerClosed() const;
 
+    // Closes; a TLS connection says so first (close_notify), without waiting for an answer.
     void close();
 
     static constexpr std::size_t maxLineLength = 64 * 1024;
 
 private:
+    // One try to move bytes without waiting: the count moved, 0 when the peer has closed (reading),
+    // or -1 with the event to wait for before the next try.
+    struct Moved {
+        long count;
+        short waitFor;
+    };
+
     explicit TcpConnection(int fd) : fd_(fd) {}
     // Whether the socket became ready for events (POLLIN, POLLOUT) before the deadline.
     bool waitFor(short events, Deadline deadline) const;
+    Moved receive(char* buffer, std::size_t size);
+    Moved transmit(const char* bytes, std::size_t size);
 
     int fd_ = -1;
+    ssl_st* ssl_ = nullptr;
     std::string buffer_;
     Milliseconds stallTimeout_ = defaultStallTimeout;
 };

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/IniFile.h"
 #include "common/LocaleNumbers.h"
+#include "common/Text.h"
 #include "order/SettingsFiles.h"
 
 namespace fotozam::order {
@@ -53,7 +54,10 @@ SmtpSettings PriceList::smtpSettings() const
     settings.server = file.readString("SMTP", "Server", kBuiltInSmtpHost);
     settings.mailbox = file.readString("SMTP", "Mail", kBuiltInMailbox);
     settings.user = file.readString("SMTP", "User", kBuiltInMailbox);
-    settings.port = portOr(file.readString("SMTP", "Port", ""), 25);
+    const std::string tls = asciiLowerCase(file.readString("SMTP", "Tls", "auto"));
+    settings.tls = tls == "no" ? net::SmtpTls::No : tls == "yes" ? net::SmtpTls::Yes
+                 : tls == "implicit" ? net::SmtpTls::Implicit : net::SmtpTls::Auto;
+    settings.port = portOr(file.readString("SMTP", "Port", ""), settings.tls == net::SmtpTls::Implicit ? 465 : 25);
     return settings;
 }
 

@@ -5,6 +5,7 @@
 // The program only reads it; a download replaces it.
 
 #include "common/Clock.h"
+#include "net/SmtpClient.h"
 
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct SmtpSettings {
     std::string mailbox;  // [SMTP] Mail, the laboratory's mailbox
     std::string user;     // [SMTP] User
     int port = 25;        // [SMTP] Port
+    net::SmtpTls tls = net::SmtpTls::Auto;  // [SMTP] Tls
 };
 
 class PriceList {
@@ -37,7 +39,8 @@ public:
     double deliveryPrice(std::string_view pickup) const;
 
     // [SMTP] Server, Mail and User, in this order, with the built-in host and address as defaults,
-    // and the optional Port (default 25).
+    // the optional Tls ("auto", the default and for any other text; "no", "yes", "implicit") and
+    // Port (default 25, or 465 with implicit TLS).
     SmtpSettings smtpSettings() const;
 
 private:

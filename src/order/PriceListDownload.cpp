@@ -5,9 +5,11 @@
 
 namespace fotozam::order {
 
-std::string priceListUrl(const std::string& webHost, int webPort)
+std::string priceListUrl(bool tls, const std::string& webHost, int webPort)
 {
-    return "http://" + webHost + (webPort == 80 ? "" : ":" + std::to_string(webPort)) + "/" + std::string(kPriceListName);
+    const int schemePort = tls ? 443 : 80;
+    return (tls ? "https://" : "http://") + webHost + (webPort == schemePort ? "" : ":" + std::to_string(webPort)) + "/"
+           + std::string(kPriceListName);
 }
 
 void downloadPriceList(net::HttpClient& client, const std::string& url, const std::string& path)

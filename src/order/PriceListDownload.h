@@ -13,8 +13,8 @@ namespace fotozam::order {
 // hostile server must not fill the customer's disk.
 inline constexpr std::size_t kMaxPriceListSize = 1024 * 1024;
 
-// "http://" + host (+ ":" + port when not 80) + "/.setcen.txt".
-std::string priceListUrl(const std::string& webHost, int webPort);
+// "http://" (or "https://" with tls) + host (+ ":" + port when not the scheme's own) + "/.setcen.txt".
+std::string priceListUrl(bool tls, const std::string& webHost, int webPort);
 
 // Gets url and makes path hold exactly the body received. The file is replaced atomically only
 // after the whole reply has come; any failure (the request, a body cut short, an empty body or one

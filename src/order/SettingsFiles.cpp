@@ -2,6 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "common/IniFile.h"
+#include "common/Text.h"
 
 #include <charconv>
 
@@ -39,10 +40,16 @@ ServerSettings readServerSettings(const std::string& path)
     settings.ftp.port = portOr(file.readString("Dane", "Port", ""), 21);
     settings.ftp.password = "wilmrot4kan";
     settings.ftp.user = "scjsxrr";
-    const std::string web = file.readString("Dane", "Www", kBuiltInWebHost);
+    settings.ftp.tls = asciiLowerCase(file.readString("Dane", "Tls", "no")) == "yes";
+    std::string web = file.readString("Dane", "Www", kBuiltInWebHost);
+    constexpr std::string_view kHttps = "https://";
+    settings.webTls = asciiLowerCase(web.substr(0, kHttps.size())) == kHttps;
+    if (settings.webTls)
+        web.erase(0, kHttps.size());
+    const int defaultPort = settings.webTls ? 443 : 80;
     const auto colon = web.rfind(':');
     settings.webHost = web.substr(0, colon);
-    settings.webPort = colon == std::string::npos ? 80 : portOr(std::string_view(web).substr(colon + 1), 80);
+    settings.webPort = colon == std::string::npos ? defaultPort : portOr(std::string_view(web).substr(colon + 1), defaultPort);
     return settings;
 }
 

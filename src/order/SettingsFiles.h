@@ -20,6 +20,7 @@ struct FtpAccount {
     int port = 21;
     std::string user;
     std::string password;
+    bool tls = false;  // explicit FTPS
 };
 
 struct ServerSettings {
@@ -27,13 +28,16 @@ struct ServerSettings {
     FtpAccount ftp;       // the laboratory's fixed account on the named host
     std::string webHost;  // serves the price list
     int webPort = 80;
+    bool webTls = false;  // over HTTPS
 };
 
 // A TCP port written in decimal (1 to 65535), or fallback when the text is no such port.
 int portOr(std::string_view text, int fallback);
 
-// [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21)
-// and Www ("host[:port]", default the built-in web host on port 80). A missing file gives the defaults.
+// [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21),
+// Tls ("yes": explicit FTPS; absent or "no": plain) and Www ("host[:port]" over HTTP, port 80 by
+// default, or "https://host[:port]", port 443 by default; default the built-in web host). A missing
+// file gives the defaults.
 ServerSettings readServerSettings(const std::string& path);
 
 // The texts of the form's fields and the displayed texts of its three drop-down lists.

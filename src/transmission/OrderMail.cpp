@@ -24,11 +24,12 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     return mail;
 }
 
-bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
-                   Progress& progress, std::chrono::milliseconds replyTimeout)
+bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
+                   const Clock& clock, Progress& progress, std::chrono::milliseconds replyTimeout)
 {
     net::SmtpClient client({.host = server.server, .port = server.port, .user = server.user,
-                            .password = std::string(kSmtpPassword), .replyTimeout = replyTimeout});
+                            .password = std::string(kSmtpPassword), .replyTimeout = replyTimeout, .tls = server.tls,
+                            .trustedCertificateFile = trustedCertificateFile});
     try {
         client.connect();
         bool sent = false;

@@ -25,7 +25,7 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
 // Sends the mail through the price list's server; whether it was sent. Any failure disconnects
 // (ignoring what goes wrong then) and shows "Wystąpił błąd podczas wysyłania informacji mailem o
 // zamówieniu."; nothing is thrown.
-bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const Clock& clock,
-                   Progress& progress, std::chrono::milliseconds replyTimeout);
+bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
+                   const Clock& clock, Progress& progress, std::chrono::milliseconds replyTimeout);
 
 } // namespace fotozam::transmission

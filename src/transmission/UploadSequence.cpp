@@ -64,7 +64,9 @@ void writeLocalCopy(const std::string& path, const std::string& text)
 bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress)
 {
-    net::FtpClient ftp(order.ftp);
+    net::FtpClient::Settings ftpSettings = order.ftp;
+    ftpSettings.trustedCertificateFile = order.trustedCertificateFile;
+    net::FtpClient ftp(ftpSettings);
     CheckNames(photos, progress);
     progress.resetBar(photos.recordCount());
     OrderDescription description(order.details, clock, formats);
@@ -141,7 +143,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
         upload.step(kUploadFailed, "Plik: " + localCopy, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
         if (!upload.failed())
             sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
-                                 clock, progress, order.mailReplyTimeout);
+                                 order.trustedCertificateFile, clock, progress, order.mailReplyTimeout);
     } catch (...) {
         ftp.disconnect();
         throw;

@@ -22,6 +22,7 @@ struct Order {
     OrderDetails details;
     std::string programDir;              // where the local copy of the description goes
     net::FtpClient::Settings ftp;        // the laboratory's server and account
+    std::string trustedCertificateFile;  // a laboratory's own certificate, for FTPS and the mail
     order::SmtpSettings mail;        // the price list's mail server, mailbox and user
     std::chrono::milliseconds mailReplyTimeout{60000};
 };

@@ -393,6 +393,8 @@ void OrderForm::FormShow()
     ftpAccount_ = server.ftp;
     webHost_ = server.webHost;
     webPort_ = server.webPort;
+    webTls_ = server.webTls;
+    http_ = net::HttpClient({.trustedCertificateFile = laboratoryCertificate()});
 
     const order::CustomerData customer = order::readCustomerData(customerDataPath());
     EdImie->setText(QString::fromStdString(customer.firstName));
@@ -419,6 +421,7 @@ void OrderForm::FormShow()
     OrderMailbox = smtp.mailbox;
     SmtpUser = smtp.user;
     smtpPort_ = smtp.port;
+    smtpTls_ = smtp.tls;
     RecalcPrices();
     Adding = false;
 }
@@ -479,8 +482,10 @@ transmission::Order OrderForm::order() const
         .paper = CBPapier->itemText(CBPapier->currentIndex()).toStdString(),
     };
     order.programDir = ProgramDir;
-    order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password};
-    order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_};
+    order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password,
+                 .tls = ftpAccount_.tls};
+    order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_, .tls = smtpTls_};
+    order.trustedCertificateFile = laboratoryCertificate();
     return order;
 }
 
@@ -492,7 +497,7 @@ void OrderForm::Button2Click()
         // The form stays painted while the server is slow, but takes no input until the list is here.
         const QScopedValueRollback busy(downloading_, true);
         const net::ScopedWaitHook keepPainted([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-        order::downloadPriceList(http_, order::priceListUrl(webHost_, webPort_), ProgramDir + PriceListName);
+        order::downloadPriceList(http_, order::priceListUrl(webTls_, webHost_, webPort_), ProgramDir + PriceListName);
         downloaded = true;
         environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");
     } catch (const std::exception&) {
@@ -648,6 +653,11 @@ order::PriceList OrderForm::priceList() const
 }
 
 // "Ust.ini" lies in the executable's own folder, which is ProgramDir for any ordinary path.
+std::string OrderForm::laboratoryCertificate() const
+{
+    return ProgramDir + net::kLaboratoryCertificateName;
+}
+
 std::string OrderForm::customerDataPath() const
 {
     return folderPart(environment_.executablePath) + std::string(order::kCustomerDataName);

@@ -83,6 +83,7 @@ private:
     transmission::Order order() const;
     void appendPhoto(const std::string& path, const std::string& folder);
     std::string customerDataPath() const;
+    std::string laboratoryCertificate() const;
     order::PriceList priceList() const;
 
     OrderFormEnvironment environment_;
@@ -127,8 +128,10 @@ private:
     std::string SmtpUser;
     order::FtpAccount ftpAccount_;
     int smtpPort_ = 25;
+    net::SmtpTls smtpTls_ = net::SmtpTls::Auto;
     std::string webHost_;
     int webPort_ = 80;
+    bool webTls_ = false;
     net::HttpClient http_;
 };
 

@@ -107,11 +107,13 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
     std::vector<std::string> loosePaths;
     for (const auto& relative : loose) {
         loosePaths.push_back(photo(relative));
-        writeFile(loosePaths.back(), bytes(++seed, 5000 + static_cast<std::size_t>(seed)));
+        ++seed;
+        writeFile(loosePaths.back(), bytes(seed, 5000 + static_cast<std::size_t>(seed)));
         sent.insert(readFile(loosePaths.back()));
     }
     for (const auto& relative : inFolders) {
-        writeFile(photo(relative), bytes(++seed, 5000 + static_cast<std::size_t>(seed)));
+        ++seed;
+        writeFile(photo(relative), bytes(seed, 5000 + static_cast<std::size_t>(seed)));
         sent.insert(readFile(photo(relative)));
     }
     addFiles(loosePaths);

@@ -20,6 +20,8 @@ TEST(HttpUrl, SplitsUrls)
         {"http://host", "host", "80", "/"},
         {"http:\\\\host\\dir\\f.txt", "host", "80", "/dir/f.txt"},
         {"HTTP://host:81/x?y=1", "host", "81", "/x?y=1"},
+        {"https://www.fotolab.example/.setcen.txt", "www.fotolab.example", "443", "/.setcen.txt"},
+        {"https://www.fotolab.example:8443/.setcen.txt", "www.fotolab.example", "8443", "/.setcen.txt"},
     };
     for (const auto& c : cases) {
         const HttpUrl url = parseHttpUrl(c.url);
@@ -28,8 +30,7 @@ TEST(HttpUrl, SplitsUrls)
         EXPECT_EQ(url.target, c.target) << c.url;
     }
     EXPECT_EQ(parseHttpUrl("gopher://host/x", "8080").port, "8080");
-    const std::pair<std::string, std::string> failures[] = {
-        {"https://host/x", "IOHandler value is not valid"}, {"gopher://host/x", "Unknown Protocol"}};
+    const std::pair<std::string, std::string> failures[] = {{"gopher://host/x", "Unknown Protocol"}};
     for (const auto& [url, message] : failures) {
         try {
             parseHttpUrl(url);
