@@ -176,7 +176,7 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         if (settings_.tls)
             data->startTls(*tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
         data->sendFile(file.fd());
-        data->close();
+        data->finish(settings_.replyTimeout);
     } catch (const NetError& error) {
         transportError = error.what();
         data->close();

@@ -407,6 +407,30 @@ bool TcpConnection::peerClosed() const
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+void TcpConnection::finish(Milliseconds timeout) noexcept
+{
+    if (fd_ < 0)
+        return;
+    if (ssl_) {
+        SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
+    ::shutdown(fd_, SHUT_WR);
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    char dropped[4096];
+    try {
+        for (;;) {
+            const Moved moved = receive(dropped, sizeof dropped);
+            if (moved.count == 0 || (moved.count < 0 && !waitFor(moved.waitFor, deadline)))
+                break;
+        }
+    } catch (const NetError&) {
+        // The peer's reply says whether the data came; there is nothing more to read here.
+    }
+    close();
+}
+
 void TcpConnection::close()
 {
     if (ssl_) {

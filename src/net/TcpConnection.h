@@ -94,6 +94,13 @@ public:
     // Closes; a TLS connection says so first (close_notify), without waiting for an answer.
     void close();
 
+    // Ends the sending of a transfer so that the peer surely gets every byte: TLS's close_notify,
+    // the end of the stream, then what the peer still sends is read and dropped until it closes
+    // too, for at most timeout (closing with unread bytes would reset the connection, and the peer
+    // could lose the end of the data). Then closes. Whether the peer got it all, its own answer
+    // says (an FTP server's reply); a failure here only closes.
+    void finish(Milliseconds timeout) noexcept;
+
     static constexpr std::size_t maxLineLength = 64 * 1024;
 
 private:

@@ -60,6 +60,10 @@ LocalLab::LocalLab(std::vector<std::string> extraArguments)
     ftpPort_ = portNamed(line, "ftp");
     smtpPort_ = portNamed(line, "smtp");
     webPort_ = portNamed(line, "web");
+    ftpsPort_ = portNamed(line, "ftps");
+    smtpStartTlsPort_ = portNamed(line, "smtp-starttls");
+    smtpsPort_ = portNamed(line, "smtps");
+    httpsPort_ = portNamed(line, "https");
     if (line.find("\"ports\"") == std::string::npos) {
         stop();
         throw std::runtime_error("the local laboratory did not start (are python3-pyftpdlib and python3-aiosmtpd installed?)");

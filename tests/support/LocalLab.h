@@ -21,6 +21,13 @@ public:
     int ftpPort() const { return ftpPort_; }
     int smtpPort() const { return smtpPort_; }
     int webPort() const { return webPort_; }
+    // The same servers with TLS: FTPS that requires it, mail that requires STARTTLS, mail in TLS
+    // from the first byte, HTTPS; their certificate is signed by certificateAuthority().
+    int ftpsPort() const { return ftpsPort_; }
+    int smtpStartTlsPort() const { return smtpStartTlsPort_; }
+    int smtpsPort() const { return smtpsPort_; }
+    int httpsPort() const { return httpsPort_; }
+    std::string certificateAuthority() const { return folder_.file("tls/ca.pem"); }
     // The FTP account's root, the folder of received mail, the web server's folder.
     std::string ftpRoot() const { return folder_.file("ftp"); }
     std::string mailFolder() const { return folder_.file("mail"); }
@@ -35,6 +42,10 @@ private:
     int ftpPort_ = 0;
     int smtpPort_ = 0;
     int webPort_ = 0;
+    int ftpsPort_ = 0;
+    int smtpStartTlsPort_ = 0;
+    int smtpsPort_ = 0;
+    int httpsPort_ = 0;
 };
 
 } // namespace fotozam::test

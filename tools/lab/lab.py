@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The local laboratory: the laboratory's real servers on 127.0.0.1, for trying the program and for
 tests. An FTP server (pyftpdlib) with the laboratory's account, a mail server (aiosmtpd) that keeps
-every message as a file, and a web server (http.server) that serves the price list.
+every message as a file, and a web server (http.server) that serves the price list. Each is there
+a second time with TLS: FTPS that requires TLS, mail with STARTTLS (required) and with TLS from the
+first byte, HTTPS. Their certificate comes from a certificate authority made at start (tls/ca.pem).
 
 The first line printed is JSON with the ports and folders, for programs; the lines after it are for
 people. The laboratory stops on SIGTERM or SIGINT, and when the process that started it goes away.
@@ -15,15 +17,17 @@ import logging
 import os
 import signal
 import socket
+import ssl
+import subprocess
 import sys
 import threading
-import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import ThreadedFTPServer
 
 FTP_USER = "scjsxrr"
@@ -74,6 +78,28 @@ class MailFolder:
         return "250 Message accepted for delivery"
 
 
+def make_certificates(folder, name):
+    """A certificate authority and a server certificate it signs for name (an address or a host
+    name), made with the openssl tool. Returns the paths of the CA's certificate, the server's
+    certificate and its key."""
+    os.makedirs(folder, exist_ok=True)
+    path = functools.partial(os.path.join, folder)
+    subject_name = "IP:" + name if name.replace(".", "").isdigit() else "DNS:" + name
+
+    def openssl(*arguments):
+        subprocess.run(["openssl", *arguments], check=True, capture_output=True)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Fotozam lab CA",
+            "-keyout", path("ca.key"), "-out", path("ca.pem"))
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name,
+            "-keyout", path("server.key"), "-out", path("server.csr"))
+    with open(path("server.ext"), "w") as extensions:
+        extensions.write("subjectAltName=%s\nextendedKeyUsage=serverAuth\n" % subject_name)
+    openssl("x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+            "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.pem"))
+    return path("ca.pem"), path("server.pem"), path("server.key")
+
+
 class LabFTPHandler(FTPHandler):
     # The program names files in code page 1250, as a Windows laboratory server expects; decoded so,
     # they are stored under their proper names.
@@ -81,17 +107,29 @@ class LabFTPHandler(FTPHandler):
         return data.decode("cp1250", self.unicode_errors)
 
 
-def start_ftp(root, port, discard):
+class LabTLSFTPHandler(TLS_FTPHandler):
+    tls_control_required = True
+    tls_data_required = True
+
+    def decode(self, data):
+        return data.decode("cp1250", self.unicode_errors)
+
+
+def start_ftp(root, port, discard, certificate=None):
+    """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given."""
     authorizer = DummyAuthorizer()
     authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
-    handler = LabFTPHandler
+    handler = type("Handler", (LabTLSFTPHandler if certificate else LabFTPHandler,), {})
+    if certificate:
+        handler.certfile, handler.keyfile = certificate
     handler.authorizer = authorizer
     handler.banner = "Fotozam lab FTP ready"
     handler.auth_failed_timeout = 0.1
     handler.permit_foreign_addresses = False
     if discard:
         handler.abstracted_fs = DiscardingFS
-    server = ThreadedFTPServer(("127.0.0.1", port), handler)
+    # A loop of its own: two servers on the shared one race as the first starts serving.
+    server = ThreadedFTPServer(("127.0.0.1", port), handler, ioloop=IOLoop())
     threading.Thread(target=server.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
     return server, server.socket.getsockname()[1]
 
@@ -102,17 +140,31 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     return AuthResult(success=ok, handled=False)
 
 
-def start_smtp(folder, port):
-    # AUTH LOGIN is offered without TLS: the program speaks plain SMTP.
-    controller = Controller(MailFolder(folder), hostname="127.0.0.1", port=free_port(port),
-                            authenticator=authenticate, auth_require_tls=False)
+def server_context(certificate):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*certificate)
+    return context
+
+
+def start_smtp(mail, port, tls=None, certificate=None):
+    """Plain SMTP offering AUTH LOGIN without TLS (tls None), SMTP that requires STARTTLS before
+    anything else ("starttls"), or SMTP in TLS from the first byte ("implicit")."""
+    options = {"auth_require_tls": False}
+    if tls == "starttls":
+        options = {"tls_context": server_context(certificate), "require_starttls": True, "auth_require_tls": True}
+    elif tls == "implicit":
+        options = {"ssl_context": server_context(certificate)}
+    controller = Controller(mail, hostname="127.0.0.1", port=free_port(port), authenticator=authenticate, **options)
     controller.start()
     return controller, controller.port
 
 
-def start_web(root, port):
+def start_web(root, port, certificate=None):
+    """The price list's web server, over HTTPS when a (certificate, key) pair is given."""
     handler = functools.partial(QuietHandler, directory=root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    if certificate:
+        server.socket = server_context(certificate).wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, server.server_address[1]
 
@@ -130,30 +182,40 @@ def main():
     parser.add_argument("--web-port", type=int, default=0)
     parser.add_argument("--discard-uploads", action="store_true", help="the FTP server keeps nothing")
     parser.add_argument("--only", choices=["ftp", "smtp", "web"], action="append", help="start only these")
+    parser.add_argument("--certificate-name", default="127.0.0.1",
+                        help="the name the TLS servers' certificate is for (another one makes it wrong)")
     args = parser.parse_args()
 
     logging.disable(logging.CRITICAL)
-    folders = {name: os.path.abspath(os.path.join(args.folder, name)) for name in ("ftp", "mail", "web")}
+    folders = {name: os.path.abspath(os.path.join(args.folder, name)) for name in ("ftp", "mail", "web", "tls")}
     for path in folders.values():
         os.makedirs(path, exist_ok=True)
     wanted = set(args.only or ["ftp", "smtp", "web"])
+    ca, *certificate = make_certificates(folders["tls"], args.certificate_name)
 
     stops = []
     ports = {}
     if "ftp" in wanted:
         server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, args.discard_uploads)
         stops.append(server.close_all)
+        server, ports["ftps"] = start_ftp(folders["ftp"], 0, args.discard_uploads, certificate)
+        stops.append(server.close_all)
     if "smtp" in wanted:
-        controller, ports["smtp"] = start_smtp(folders["mail"], args.smtp_port)
-        stops.append(controller.stop)
+        mail = MailFolder(folders["mail"])
+        for name, port, tls in (("smtp", args.smtp_port, None), ("smtp-starttls", 0, "starttls"), ("smtps", 0, "implicit")):
+            controller, ports[name] = start_smtp(mail, port, tls, certificate)
+            stops.append(controller.stop)
     if "web" in wanted:
         server, ports["web"] = start_web(folders["web"], args.web_port)
         stops.append(server.shutdown)
+        server, ports["https"] = start_web(folders["web"], 0, certificate)
+        stops.append(server.shutdown)
 
-    lines = [json.dumps({"ports": ports, "folders": folders})]
+    lines = [json.dumps({"ports": ports, "folders": folders, "ca": ca})]
     for name, port in ports.items():
-        where = {"ftp": folders["ftp"], "smtp": folders["mail"], "web": folders["web"]}[name]
-        lines.append("%-5s 127.0.0.1:%d  %s" % (name, port, where))
+        where = folders["mail"] if name.startswith("smtp") else folders["ftp"] if name.startswith("ftp") else folders["web"]
+        lines.append("%-13s 127.0.0.1:%d  %s" % (name, port, where))
+    lines.append("TLS servers trust: %s" % ca)
     try:
         print("\n".join(lines), flush=True)
     except BrokenPipeError:
