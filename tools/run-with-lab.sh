@@ -33,14 +33,15 @@ if [ ! -s "$lab/lab.out" ]; then
     exit 1
 fi
 read -r ftp_port smtp_port web_port < <(head -n 1 "$lab/lab.out" | /usr/bin/python3 -c \
-    'import json, sys; p = json.load(sys.stdin)["ports"]; print(p["ftp"], p["smtp"], p["web"])')
-"$here/lab/write-program-files.sh" "$program" "$ftp_port" "$smtp_port" "$web_port" "$lab/web"
+    'import json, sys; p = json.load(sys.stdin)["ports"]; print(p["ftps"], p["smtp-starttls"], p["https"])')
+# The program talks to the lab's encrypted servers, trusting the lab's own certificate authority.
+"$here/lab/write-program-files.sh" "$program" "$ftp_port" "$smtp_port" "$web_port" "$lab/web" "$lab/tls/ca.pem"
 
 cat <<INFO
-The local laboratory is running on 127.0.0.1:
-  orders arrive in   $lab/ftp/      (FTP port $ftp_port)
-  e-mails arrive in  $lab/mail/     (SMTP port $smtp_port)
-  the price list for "Aktualizuj cennik" is $lab/web/.setcen.txt (web port $web_port)
+The local laboratory is running on 127.0.0.1, every connection in TLS:
+  orders arrive in   $lab/ftp/      (FTPS port $ftp_port)
+  e-mails arrive in  $lab/mail/     (SMTP port $smtp_port, STARTTLS)
+  the price list for "Aktualizuj cennik" is $lab/web/.setcen.txt (HTTPS port $web_port)
 To use the program with a real laboratory, put its fsrv.ini (Host, Port, Www) and price list
 into $program/ ; then this command starts no local laboratory.
 INFO

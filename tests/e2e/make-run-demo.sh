@@ -30,4 +30,6 @@ grep -q "^Subject: $(basename "$order")" "$work/lab/mail/0001.eml" || fail "no m
 [ ! -e "$work/lab/mail/0002.eml" ] || fail "more than one mail"
 [ "$(cat "$work/bin/Ust.ini")" = "$(printf '[Dane]\r\nImie=Ola\r\n')" ] || fail "the customer's Ust.ini changed"
 grep -q '^Host=127.0.0.1' <(tr -d '\r' < "$work/bin/fsrv.ini") || fail "fsrv.ini does not point at the lab"
+grep -q '^Tls=yes' <(tr -d '\r' < "$work/bin/fsrv.ini") || fail "the order did not go over FTPS"
+[ -s "$work/bin/certyfikat.pem" ] || fail "the lab's certificate is not beside the program"
 echo "1 passed, 0 failed"
