@@ -2,6 +2,8 @@
 //
 //   ftp_upload_tool upload HOST PORT FILE…   logs in with the laboratory's account and appends
 //                                            every file in one session
+//   ftp_upload_tool upload-tls HOST PORT CA FILE…   the same over explicit FTPS, trusting the
+//                                            certificate authority in the file CA
 //   ftp_upload_tool limit FILE               sends the file over loopback into a socket that
 //                                            discards it, once with sendfile and once through a
 //                                            256 KiB buffer: the faster is this machine's limit
@@ -34,9 +36,11 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int upload(const char* host, int port, int count, char** files)
+int upload(const char* host, int port, int count, char** files, const char* trustedCertificateFile = nullptr)
 {
-    fotozam::net::FtpClient client({.host = host, .port = port, .user = "scjsxrr", .password = "wilmrot4kan"});
+    fotozam::net::FtpClient client({.host = host, .port = port, .user = "scjsxrr", .password = "wilmrot4kan",
+                                    .tls = trustedCertificateFile != nullptr,
+                                    .trustedCertificateFile = trustedCertificateFile ? trustedCertificateFile : ""});
     const auto start = Clock::now();
     client.connect();
     for (int i = 0; i < count; ++i)
@@ -99,12 +103,14 @@ int main(int argc, char* argv[])
     try {
         if (argc >= 4 && std::string(argv[1]) == "upload")
             return upload(argv[2], std::stoi(argv[3]), argc - 4, argv + 4);
+        if (argc >= 5 && std::string(argv[1]) == "upload-tls")
+            return upload(argv[2], std::stoi(argv[3]), argc - 5, argv + 5, argv[4]);
         if (argc == 3 && std::string(argv[1]) == "limit")
             return loopbackLimit(argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: ftp_upload_tool upload HOST PORT FILE… | limit FILE\n");
+    std::fprintf(stderr, "usage: ftp_upload_tool upload HOST PORT FILE… | upload-tls HOST PORT CA FILE… | limit FILE\n");
     return 2;
 }

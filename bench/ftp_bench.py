@@ -5,6 +5,7 @@ into an FTP server that discards what it receives, so that the client sets the p
   (a) one 1 GiB file      (b) 500 files of 4 MiB in one login, like an order
   (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (names, description,
       "Opis.Txt", the e-mail), against curl uploading the same photos in one login
+  (d) the 1 GiB file over explicit FTPS (the lab's TLS server), against the same in plain FTP
 
 Runs alternate between the clients, each round starting with another one; the figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
 """
@@ -82,6 +83,8 @@ def main():
         }
         cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200]}
         times = {(case, name): [] for case in cases for name in clients if not (case.startswith("order") and name == "ftplib")}
+        times[("1gib", "ours-tls")] = []
+        tls_upload = [tool, "upload-tls", "127.0.0.1", str(ports["ftps"]), os.path.join(work, "lab", "tls", "ca.pem"), big]
         memory = {case: [] for case in cases if not case.startswith("order")}
         limits = []
         idle = run([tool, "upload", "127.0.0.1", str(port)])[1]
@@ -100,6 +103,7 @@ def main():
                     times[(case, name)].append(seconds)
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
+            times[("1gib", "ours-tls")].append(run(tls_upload)[0])
             limits.append(float(subprocess.check_output([tool, "limit", big])))
         median = {key: statistics.median(values) for key, values in times.items()}
         limit_rate = 1024 * MIB / statistics.median(limits)
@@ -108,6 +112,7 @@ def main():
             print("%-15s %10.3f %10.3f %10s" % (case, median[(case, "ours")], median[(case, "curl")],
                                                 "%.3f" % median[(case, "ftplib")] if (case, "ftplib") in median else "-"))
         print("loopback limit: %.0f MiB/s" % (limit_rate / MIB))
+        print("1 GiB over FTPS: %.3f s" % median[("1gib", "ours-tls")])
 
         of_limit = (1024 * MIB / median[("1gib", "ours")]) / limit_rate
         overhead = (median[("500x4mib", "ours")] - 500 * 4 * MIB / limit_rate) / 500 * 1000
@@ -122,6 +127,7 @@ def main():
         print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
               % (median[("order-200x4mib", "ours")] / median[("order-200x4mib", "curl")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
+        print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (median[("1gib", "ours-tls")] / median[("1gib", "ours")]))
     finally:
         lab.terminate()
         lab.wait()
