@@ -1,12 +1,11 @@
 #include "net/SmtpClient.h"
 
+#include "support/CommandOutput.h"
 #include "support/FixedClock.h"
 #include "support/LocalLab.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
 namespace fotozam::net {
@@ -23,14 +22,7 @@ std::string readBack(const std::string& path)
         "print('Subject', m['Subject'], sep='|')\n"
         "print(m.get_content(), end='')\" "
         + path;
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> chunk;
-    while (pipe && std::fgets(chunk.data(), chunk.size(), pipe))
-        out += chunk.data();
-    if (pipe)
-        ::pclose(pipe);
-    return out;
+    return test::commandOutput(command);
 }
 
 TEST(SmtpRealServer, APolishOrderReachesAiosmtpdReadable)

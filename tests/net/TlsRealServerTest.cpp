@@ -6,6 +6,7 @@
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
 #include "order/PriceListDownload.h"
+#include "support/CommandOutput.h"
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
 #include "support/LocalLab.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fotozam::net {
@@ -41,14 +43,7 @@ std::string readBack(const std::string& path)
                                 "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
                                 "print(m['Subject']); print(m.get_content(), end='')\" "
                                 + path;
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char chunk[4096];
-    while (pipe && std::fgets(chunk, sizeof chunk, pipe))
-        out += chunk;
-    if (pipe)
-        ::pclose(pipe);
-    return out;
+    return test::commandOutput(command);
 }
 
 TEST(TlsRealServer, TheOrderMailGoesOutWithStartTlsOrTlsFromTheFirstByte)
