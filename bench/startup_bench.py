@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Start-up: from process start to the order form's first paint (offscreen, with the program's three
+files present), against a minimal Qt Widgets program that shows one empty window. Runs alternate;
+the figures are medians of 20. Usage: startup_bench.py BENCH_BUILD_FOLDER
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNS = 20
+
+
+def seconds(command):
+    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    start = time.monotonic()
+    subprocess.run(command, check=True, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - start
+
+
+def main():
+    build = sys.argv[1]
+    with tempfile.TemporaryDirectory(prefix="fotozam-startup-") as folder:
+        subprocess.run([os.path.join(HERE, "..", "tools", "lab", "write-program-files.sh"), folder, "2121", "2525", "8080",
+                        os.path.join(folder, "web")], check=True)
+        with open(os.path.join(folder, "Ust.ini"), "wb") as customer:
+            customer.write(b"[Dane]\r\nImie=Ola\r\nNazw=Nowak\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\n")
+        probes = {"form": [os.path.join(build, "startup_probe"), folder], "empty": [os.path.join(build, "empty_window_probe")]}
+        times = {name: [] for name in probes}
+        for _ in range(2):  # the first runs fill the caches, and count for nothing
+            for command in probes.values():
+                seconds(command)
+        for run in range(RUNS):
+            for name in (["form", "empty"] if run % 2 == 0 else ["empty", "form"]):
+                times[name].append(seconds(probes[name]))
+        median = {name: statistics.median(values) for name, values in times.items()}
+        print("to the first paint: the order form %.1f ms, an empty window %.1f ms"
+              % (median["form"] * 1000, median["empty"] * 1000))
+        print()
+        print("Summary")
+        print("startup-vs-empty-qt: %.2f (goal: <= 1.5)" % (median["form"] / median["empty"]))
+
+
+if __name__ == "__main__":
+    main()
