@@ -13,7 +13,7 @@ for program in "$folder"/*_bench "$here"/*_bench.py; do
         *.py) run=(/usr/bin/python3 "$program" "$folder") ;;
         *) run=("$program") ;;
     esac
-    "${run[@]}" | tee /dev/stderr | sed -n '/^Summary$/,$p' | sed '1d' >> "$summary"
+    "${run[@]}" | tee -a /dev/stderr | sed -n '/^Summary$/,$p' | sed '1d' >> "$summary"
 done
 echo
 echo "Benchmark summary"
