@@ -9,25 +9,9 @@
 #include "ui/PolishQtTexts.h"
 #include "ui/QtDialogs.h"
 
+#include "FirstPaint.h"
+
 #include <QApplication>
-#include <QEvent>
-
-#include <unistd.h>
-
-namespace {
-
-// Ends the process at the first paint of the watched window.
-class FirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ::_exit(0);
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
