@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-FtpClient::FtpClient(Settings settings) : settings_(std::move(settings)) {}
+FtpClient::FtpClient(Settings settings) : settings_(std::move(settings)), tlsContext_(settings_.trustedCertificateFile) {}
 
 void FtpClient::connect()
 {
@@ -102,9 +102,7 @@ void FtpClient::login()
         throw FtpError(greeting.text());
     if (settings_.tls) {
         command("AUTH", "TLS", {234});
-        if (!tlsContext_)
-            tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
-        control_->startTls(*tlsContext_, settings_.host, settings_.connectTimeout);
+        control_->startTls(tlsContext_, settings_.host, settings_.connectTimeout);
     }
     const FtpReply user = command("USER", settings_.user, {230, 232, 331});
     if (user.code == 331)
@@ -174,7 +172,7 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         throw FtpError(opening.text());
     try {
         if (settings_.tls)
-            data->startTls(*tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
+            data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
         data->sendFile(file.fd());
         data->finish(settings_.replyTimeout);
     } catch (const NetError& error) {

@@ -10,7 +10,6 @@
 #include "net/Tls.h"
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +71,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> control_;
-    std::unique_ptr<TlsContext> tlsContext_;
+    TlsContext tlsContext_;
     std::vector<std::string> capabilities_;
 };
 

@@ -105,11 +105,8 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
         std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
         connection_ = TcpConnection::connect(url.host, port, settings_.connectTimeout);
         connection_->setStallTimeout(settings_.readTimeout);
-        if (tls) {
-            if (!tlsContext_)
-                tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
-            connection_->startTls(*tlsContext_, url.host, settings_.connectTimeout);
-        }
+        if (tls)
+            connection_->startTls(tlsContext_, url.host, settings_.connectTimeout);
         connectedHost_ = url.host;
         connectedPort_ = url.port;
     }

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +58,7 @@ public:
     using Sink = std::function<void(std::string_view bytes)>;
 
     HttpClient() : HttpClient(Settings{}) {}
-    explicit HttpClient(Settings settings) : settings_(settings) {}
+    explicit HttpClient(Settings settings) : settings_(settings), tlsContext_(settings_.trustedCertificateFile) {}
 
     // Fetches url. On success (2xx without Location) every byte of the body has gone to sink, in
     // order, and the body is whole. Any other reply throws HttpError after its body was read and
@@ -86,7 +85,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> connection_;
-    std::unique_ptr<TlsContext> tlsContext_;
+    TlsContext tlsContext_;
     std::string connectedHost_;
     std::string connectedPort_;
     std::string lastPort_;

@@ -78,7 +78,7 @@ std::string greetingName(const std::string& hostName, const std::string& localAd
     return localAddress.find(':') != std::string::npos ? "[IPv6:" + localAddress + "]" : "[" + localAddress + "]";
 }
 
-SmtpClient::SmtpClient(Settings settings) : settings_(std::move(settings)) {}
+SmtpClient::SmtpClient(Settings settings) : settings_(std::move(settings)), tlsContext_(settings_.trustedCertificateFile) {}
 
 void SmtpClient::connect()
 {
@@ -127,9 +127,7 @@ void SmtpClient::greet()
 
 void SmtpClient::startTls()
 {
-    if (!tlsContext_)
-        tlsContext_ = std::make_unique<TlsContext>(settings_.trustedCertificateFile);
-    connection_->startTls(*tlsContext_, settings_.host, settings_.connectTimeout);
+    connection_->startTls(tlsContext_, settings_.host, settings_.connectTimeout);
 }
 
 bool SmtpClient::isConnected() const

@@ -13,7 +13,6 @@
 #include "net/Tls.h"
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,7 +114,7 @@ private:
 
     Settings settings_;
     std::optional<TcpConnection> connection_;
-    std::unique_ptr<TlsContext> tlsContext_;
+    TlsContext tlsContext_;
     std::vector<std::string> capabilities_;
     bool authenticated_ = false;
 };

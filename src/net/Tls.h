@@ -4,8 +4,8 @@
 // against the system's trusted roots and, when a laboratory ships one, its own certificate (a PEM
 // file beside the program), and against the name of the host the program connected to.
 
-#include <memory>
 #include <string>
+#include <utility>
 
 struct ssl_ctx_st;
 
@@ -15,19 +15,22 @@ namespace fotozam::net {
 // system's roots.
 inline constexpr const char* kLaboratoryCertificateName = "certyfikat.pem";
 
+// Made when a connection first needs it, so a client that never speaks TLS never reads the file.
 class TlsContext {
 public:
     // extraTrustedFile: a PEM file of certificates trusted besides the system's roots; none when
-    // empty or missing. Throws NetError when the file is there but cannot be read as certificates.
-    explicit TlsContext(const std::string& extraTrustedFile = "");
+    // empty or missing.
+    explicit TlsContext(std::string extraTrustedFile = "") : extraTrustedFile_(std::move(extraTrustedFile)) {}
     ~TlsContext();
-    TlsContext(const TlsContext&) = delete;
-    TlsContext& operator=(const TlsContext&) = delete;
+    TlsContext(TlsContext&& other) noexcept;
+    TlsContext& operator=(TlsContext&& other) noexcept;
 
-    ssl_ctx_st* native() const { return context_; }
+    // Throws NetError when the extra file is there but cannot be read as certificates.
+    ssl_ctx_st* native() const;
 
 private:
-    ssl_ctx_st* context_;
+    std::string extraTrustedFile_;
+    mutable ssl_ctx_st* context_ = nullptr;
 };
 
 } // namespace fotozam::net
