@@ -66,13 +66,14 @@ std::string candidate(const NameParts& parts, int n, NameRule rule)
 // made unique the first number worth trying: every candidate below it is taken. Taken names never
 // become free while names are made unique: a renamed name is still held by its later twin, or by a
 // name that does not move (the description file), which is no candidate of anything.
+// Names are held by their server keys (serverKey), worked out once by the caller.
 class NameRegister {
 public:
-    void hold(std::string_view name) { ++held_[serverKey(name)]; }
+    void hold(const std::string& key) { ++held_[key]; }
 
-    int holders(std::string_view name) const
+    int holders(const std::string& key) const
     {
-        const auto found = held_.find(serverKey(name));
+        const auto found = held_.find(key);
         return found == held_.end() ? 0 : found->second;
     }
 
@@ -82,17 +83,17 @@ public:
         const NameParts parts = partsOf(name, rule);
         const std::string key = serverKey(parts.base) + '\0' + serverKey(parts.tail);
         int n = fitsUncut(parts, 1, rule) ? std::max(1, firstFree_[key]) : 1;
-        while (holders(candidate(parts, n, rule)) > 0)
+        while (holders(serverKey(candidate(parts, n, rule))) > 0)
             ++n;
         if (fitsUncut(parts, n, rule))
             firstFree_[key] = n;
         return candidate(parts, n, rule);
     }
 
-    void rename(std::string_view from, std::string_view to)
+    void rename(const std::string& fromKey, std::string_view to)
     {
-        --held_[serverKey(from)];
-        hold(to);
+        --held_[fromKey];
+        hold(serverKey(to));
     }
 
 private:
@@ -100,11 +101,21 @@ private:
     std::unordered_map<std::string, int> firstFree_;
 };
 
-NameRegister registerOf(const order::PhotoList& photos)
+// The server key of every record's Nazwa, by row.
+std::vector<std::string> nazwaKeys(const order::PhotoList& photos)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(photos.recordCount()));
+    for (int row = 0; row < photos.recordCount(); ++row)
+        keys.push_back(serverKey(photos.record(row).Nazwa));
+    return keys;
+}
+
+NameRegister registerOf(const std::vector<std::string>& keys)
 {
     NameRegister names;
-    for (int row = 0; row < photos.recordCount(); ++row)
-        names.hold(photos.record(row).Nazwa);
+    for (const std::string& key : keys)
+        names.hold(key);
     return names;
 }
 
@@ -113,9 +124,10 @@ NameRegister registerOf(const order::PhotoList& photos)
 void makeDistinct(std::vector<std::string*>& names, NameRegister& holders, NameRule rule)
 {
     for (std::string* name : names) {
-        if (holders.holders(*name) > 1) {
+        const std::string key = serverKey(*name);
+        if (holders.holders(key) > 1) {
             const std::string unique = holders.makeUnique(*name, rule);
-            holders.rename(*name, unique);
+            holders.rename(key, unique);
             *name = unique;
         }
     }
@@ -187,7 +199,7 @@ bool sameOnServer(std::string_view a, std::string_view b)
 
 std::string MakeUniqueName(const order::PhotoList& photos, std::string_view name)
 {
-    return registerOf(photos).makeUnique(name, kNazwaRule);
+    return registerOf(nazwaKeys(photos)).makeUnique(name, kNazwaRule);
 }
 
 void CheckNames(order::PhotoList& photos, Progress& progress)
@@ -196,24 +208,26 @@ void CheckNames(order::PhotoList& photos, Progress& progress)
     photos.disableControls();
     progress.status("Sprawdzanie poprawności nazw");
 
+    const std::vector<std::string> keys = nazwaKeys(photos);
     std::unordered_map<std::string, int> looseAhead;
     for (int row = 0; row < photos.recordCount(); ++row)
         if (photos.record(row).Kat.empty())
-            ++looseAhead[serverKey(photos.record(row).Nazwa)];
+            ++looseAhead[keys[static_cast<std::size_t>(row)]];
 
-    NameRegister names = registerOf(photos);
+    const std::string descriptionKey = serverKey(kDescriptionFileName);
+    NameRegister names = registerOf(keys);
     for (int row = 0; row < photos.recordCount(); ++row) {
         const order::PhotoRecord& record = photos.record(row);
+        const std::string& key = keys[static_cast<std::size_t>(row)];
         if (record.Kat.empty()) {
-            const std::string name = record.Nazwa;
-            const bool laterTwin = --looseAhead[serverKey(name)] > 0;
-            if (laterTwin || sameOnServer(name, kDescriptionFileName)) {
-                const std::string unique = names.makeUnique(name, kNazwaRule);
+            const bool laterTwin = --looseAhead[key] > 0;
+            if (laterTwin || key == descriptionKey) {
+                const std::string unique = names.makeUnique(record.Nazwa, kNazwaRule);
                 photos.setRecNo(row + 1);
                 photos.edit();
                 photos.setNazwa(unique);
                 photos.post();
-                names.rename(name, unique);
+                names.rename(key, unique);
             }
         }
         progress.stepBar();
@@ -231,7 +245,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
 {
     std::vector<ServerPlace> places(static_cast<std::size_t>(photos.recordCount()));
     NameRegister orderDirectory;
-    orderDirectory.hold(kDescriptionFileName);
+    orderDirectory.hold(serverKey(kDescriptionFileName));
 
     // Each source folder once, in the order of its first photo, with the rows of its photos.
     struct Folder {
@@ -244,13 +258,13 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         const order::PhotoRecord& photo = photos.record(static_cast<int>(row));
         if (photo.Kat.empty()) {
             places[row].name = serverForm(photo.Nazwa);
-            orderDirectory.hold(places[row].name);
+            orderDirectory.hold(serverKey(places[row].name));
             continue;
         }
         const auto [found, added] = folderOfKat.try_emplace(photo.Kat, folders.size());
         if (added) {
             folders.push_back({rightCharacters(serverForm(folderDirectoryName(photo.Kat, style)), kDirectoryLength), {}});
-            orderDirectory.hold(folders.back().directory);
+            orderDirectory.hold(serverKey(folders.back().directory));
         }
         folders[found->second].rows.push_back(row);
     }
@@ -265,7 +279,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         std::vector<std::string*> names;
         for (const std::size_t row : folder.rows) {
             places[row] = {folder.directory, serverForm(fileNamePart(photos.record(static_cast<int>(row)).Plik, style))};
-            directory.hold(places[row].name);
+            directory.hold(serverKey(places[row].name));
             names.push_back(&places[row].name);
         }
         makeDistinct(names, directory, kFileNameRule);
