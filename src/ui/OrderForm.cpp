@@ -3,9 +3,9 @@
 #include "common/FolderSearch.h"
 #include "common/LocaleNumbers.h"
 #include "common/Paths.h"
-#include "net/TcpConnection.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
+#include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
 #include "ui/Pictures.h"
@@ -14,8 +14,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -496,7 +494,7 @@ void OrderForm::Button2Click()
     try {
         // The form stays painted while the server is slow, but takes no input until the list is here.
         const QScopedValueRollback busy(downloading_, true);
-        const net::ScopedWaitHook keepPainted([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        const net::ScopedWaitHook keepPainted = paintedWaits();
         order::downloadPriceList(http_, order::priceListUrl(webTls_, webHost_, webPort_), ProgramDir + PriceListName);
         downloaded = true;
         environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");

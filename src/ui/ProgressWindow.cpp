@@ -1,7 +1,7 @@
 #include "ui/ProgressWindow.h"
 
-#include "net/TcpConnection.h"
 #include "order/GeneralErrorReport.h"
+#include "ui/PaintedWaits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,7 +80,7 @@ void ProgressWindow::Timer1Timer()
     Busy = true;
     {
         // Every network wait keeps the windows painted; Busy turns away the ticks that come meanwhile.
-        const net::ScopedWaitHook keepPainted([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        const net::ScopedWaitHook keepPainted = paintedWaits();
         bool sent = false;
         // An error the transmission does not handle is reported, and the run still ends in order.
         order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
