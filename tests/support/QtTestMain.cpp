@@ -1,4 +1,5 @@
-// End-to-end tests: the real program's windows, offscreen, against the local laboratory.
+// The tests of the windows (tests/ui and tests/e2e) drive real widgets on Qt's offscreen platform,
+// no display needed, with Qt's own texts in Polish as the program has them.
 
 #include "ui/PolishQtTexts.h"
 
