@@ -1,8 +1,8 @@
 #include "net/SmtpClient.h"
 
-#include "support/CommandOutput.h"
 #include "support/FixedClock.h"
 #include "support/LocalLab.h"
+#include "support/ReadBackMail.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,6 @@
 
 namespace fotozam::net {
 namespace {
-
-// What Python's email package (policy default) reads from a received message, one field a line.
-std::string readBack(const std::string& path)
-{
-    const std::string command =
-        "/usr/bin/python3 -c \"import email, email.policy, sys\n"
-        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
-        "for h in ('From', 'To', 'Reply-To', 'Sender'):\n"
-        "    a = m[h].addresses[0]; print(h, a.display_name, a.addr_spec, sep='|')\n"
-        "print('Subject', m['Subject'], sep='|')\n"
-        "print(m.get_content(), end='')\" "
-        + path;
-    return test::commandOutput(command);
-}
 
 TEST(SmtpRealServer, APolishOrderReachesAiosmtpdReadable)
 {
@@ -46,7 +32,7 @@ TEST(SmtpRealServer, APolishOrderReachesAiosmtpdReadable)
 
     const std::string received = lab.mailFolder() + "/0001.eml";
     ASSERT_TRUE(std::filesystem::exists(received));
-    EXPECT_EQ(readBack(received),
+    EXPECT_EQ(test::readBackMail(received),
               "From|Żak Łukasz|zamowienia@fotolab.example\n"
               "To|Żak Łukasz|zamowienia@fotolab.example\n"
               "Reply-To|Żak Łukasz|lukasz@example.pl\n"

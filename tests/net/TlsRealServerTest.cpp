@@ -6,10 +6,10 @@
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
 #include "order/PriceListDownload.h"
-#include "support/CommandOutput.h"
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
 #include "support/LocalLab.h"
+#include "support/ReadBackMail.h"
 #include "support/RecordingProgress.h"
 #include "support/TempFolder.h"
 #include "transmission/OrderMail.h"
@@ -36,16 +36,6 @@ MailMessage orderMessage()
     return message;
 }
 
-// What Python's email package reads from a received message: the subject and the body.
-std::string readBack(const std::string& path)
-{
-    const std::string command = "/usr/bin/python3 -c \"import email, email.policy, sys\n"
-                                "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
-                                "print(m['Subject']); print(m.get_content(), end='')\" "
-                                + path;
-    return test::commandOutput(command);
-}
-
 TEST(TlsRealServer, TheOrderMailGoesOutWithStartTlsOrTlsFromTheFirstByte)
 {
     test::LocalLab lab({"--only", "smtp"});
@@ -62,7 +52,13 @@ TEST(TlsRealServer, TheOrderMailGoesOutWithStartTlsOrTlsFromTheFirstByte)
         char name[16];
         std::snprintf(name, sizeof name, "/%04d.eml", ++received);
         // The server takes AUTH only inside TLS: the mail came, so TLS and the login went through.
-        EXPECT_EQ(readBack(lab.mailFolder() + name), "2026_12_09_10_00_00_Lukasz_Zak\nImię: Łukasz\nUwagi: zażółć gęślą jaźń\n\n");
+        EXPECT_EQ(test::readBackMail(lab.mailFolder() + name),
+                  "From|Żak Łukasz|zamowienia@fotolab.example\n"
+                  "To|Żak Łukasz|zamowienia@fotolab.example\n"
+                  "Reply-To|Żak Łukasz|lukasz@example.pl\n"
+                  "Sender|Żak Łukasz|zamowienia@fotolab.example\n"
+                  "Subject|2026_12_09_10_00_00_Lukasz_Zak\n"
+                  "Imię: Łukasz\nUwagi: zażółć gęślą jaźń\n\n");
     }
 }
 
