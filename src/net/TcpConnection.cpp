@@ -411,11 +411,7 @@ void TcpConnection::finish(Milliseconds timeout) noexcept
 {
     if (fd_ < 0)
         return;
-    if (ssl_) {
-        SSL_shutdown(ssl_);
-        SSL_free(ssl_);
-        ssl_ = nullptr;
-    }
+    endTls();
     ::shutdown(fd_, SHUT_WR);
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     char dropped[4096];
@@ -431,13 +427,18 @@ void TcpConnection::finish(Milliseconds timeout) noexcept
     close();
 }
 
+void TcpConnection::endTls() noexcept
+{
+    if (!ssl_)
+        return;
+    SSL_shutdown(ssl_);
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+}
+
 void TcpConnection::close()
 {
-    if (ssl_) {
-        SSL_shutdown(ssl_);
-        SSL_free(ssl_);
-        ssl_ = nullptr;
-    }
+    endTls();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

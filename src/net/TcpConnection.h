@@ -115,6 +115,8 @@ private:
     // Whether the socket became ready for events (POLLIN, POLLOUT) before the deadline.
     bool waitFor(short events, Deadline deadline) const;
     Moved receive(char* buffer, std::size_t size);
+    // Says close_notify, without waiting for an answer, and leaves plain TCP.
+    void endTls() noexcept;
     Moved transmit(const char* bytes, std::size_t size);
 
     int fd_ = -1;

@@ -49,7 +49,7 @@ bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& serv
             // The failure is reported below; how the goodbye went adds nothing.
         }
         progress.failure("Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.",
-                         failureDetail("Serwer: " + server.server + ":" + std::to_string(server.port), error));
+                         failureDetail(serverConcerned(server.server, server.port), error));
         return false;
     }
 }

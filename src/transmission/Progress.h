@@ -26,6 +26,12 @@ public:
     virtual void failure(const std::string& message, const std::string& detail) = 0;
 };
 
+// What a step concerned when it was a server: "Serwer: ftp.fotolab.example:21".
+inline std::string serverConcerned(const std::string& host, int port)
+{
+    return "Serwer: " + host + ":" + std::to_string(port);
+}
+
 // A failure's detail: what the step concerned ("Plik: /home/ola/a.jpg"), then the cause, the
 // server's reply or the system's message.
 inline std::string failureDetail(const std::string& concerned, const std::exception& cause)

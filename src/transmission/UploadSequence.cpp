@@ -78,7 +78,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
             ftp.connect();
         } catch (const std::exception& error) {
             progress.failure("Wystąpił błąd podczas logowania na serwer FTP.",
-                             failureDetail("Serwer: " + order.ftp.host + ":" + std::to_string(order.ftp.port), error));
+                             failureDetail(serverConcerned(order.ftp.host, order.ftp.port), error));
         }
     }
     if (!ftp.isConnected())
