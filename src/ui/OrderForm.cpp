@@ -8,12 +8,14 @@
 #include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
+#include "ui/PhotoPreviews.h"
 #include "ui/Pictures.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QuantityDelegate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,6 +23,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,7 +31,11 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace fotozam::ui {
 namespace {
@@ -43,6 +50,41 @@ const char* const kPhotoFileFilter =
     "Mapa bitowa JPG|*.jpg|Mapa bitowa JPEG|*.jpeg|Mapa bitowa TIFF|*.tiff|Mapa bitowa TIF|*.tif|"
     "Mapa bitowa windows BMP|*.bmp";
 const char* const kFolderMasks[] = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+
+bool isPhotoName(std::string_view name)
+{
+    return std::any_of(std::begin(kFolderMasks), std::end(kFolderMasks),
+                       [name](const char* mask) { return matchesMask(name, mask); });
+}
+
+struct DroppedPaths {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+
+// The local files and folders a drop carries, each kind in the order dropped; nothing when it
+// carries anything else (a web address, a file on another host, a device, a path that is gone).
+std::optional<DroppedPaths> droppedPaths(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    DroppedPaths paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
+            return std::nullopt;
+        // The path's bytes as the file system has them, also where they are no UTF-8.
+        const std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (std::filesystem::is_directory(status))
+            paths.folders.push_back(path);
+        else if (std::filesystem::is_regular_file(status))
+            paths.files.push_back(path);
+        else
+            return std::nullopt;
+    }
+    return paths;
+}
 
 // Adding is true exactly while the form itself appends records, also when an append fails.
 class AddingScope {
@@ -252,12 +294,15 @@ void OrderForm::createControls()
 void OrderForm::createGrid(QWidget* parent)
 {
     const auto editRow = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); };
-    DBGrid1 = place<PhotoGrid>(
+    auto* grid = place<PhotoGrid>(
         parent, "DBGrid1", 16, 40, 497, 165,
         PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { storeQuantity(row, text); }); },
                             .editingKept = editRow});
-    gridModel_ = new PhotoGridModel(Mem, DBGrid1);
+    DBGrid1 = grid;
+    previews_ = new PhotoPreviews(this);
+    gridModel_ = new PhotoGridModel(Mem, *previews_, DBGrid1);
     DBGrid1->setModel(gridModel_);
+    connect(previews_, &PhotoPreviews::photoRead, grid, &PhotoGrid::refreshToolTip);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setMinimumSectionSize(1);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 5);
@@ -275,6 +320,7 @@ void OrderForm::createGrid(QWidget* parent)
         PhotoGridModel::IloscColumn,
         new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { Mem.cancel(); }}, DBGrid1));
     DBGrid1->installEventFilter(this);
+    setAcceptDrops(true);
 }
 
 void OrderForm::connectHandlers()
@@ -307,6 +353,13 @@ void OrderForm::connectHandlers()
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
     button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
     connect(CBRozm, &QComboBox::activated, this, [this] { handle([&] { CBRozmChange(); }); });
+    connect(CBRozm, &QComboBox::currentTextChanged, gridModel_,
+            [this](const QString& printSize) { gridModel_->setPrintSize(printSize.toStdString()); });
+    gridModel_->setPrintSize(CBRozm->currentText().toStdString());
+    // A text field would take dropped files as text; on this form they are photos.
+    for (QWidget* field : {static_cast<QWidget*>(EdImie), static_cast<QWidget*>(EdNazwisko), static_cast<QWidget*>(EdMail),
+                           static_cast<QWidget*>(EdTel), MAdr->viewport(), MUwagi->viewport()})
+        field->installEventFilter(this);
     connect(CBOdbior, &QComboBox::activated, this, [this] { handle([&] { CBOdbiorChange(); }); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { handle([&] { DBGrid1DblClick(); }); });
 
@@ -376,7 +429,44 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event)
         handle([&] { consumed = DBGrid1KeyDown(*static_cast<QKeyEvent*>(event)); });
         return consumed;
     }
+    const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if ((dragging || event->type() == QEvent::Drop) && watched != DBGrid1
+        && static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
+        if (dragging)
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        else
+            dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void OrderForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (sending_ || downloading_ || !droppedPaths(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // A copy: a move would have the file manager remove the customer's photos.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void OrderForm::dropEvent(QDropEvent* event)
+{
+    const auto paths = sending_ || downloading_ ? std::nullopt : droppedPaths(event->mimeData());
+    if (!paths) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The file manager waits for the drop to end: the photos are added, and any box about them shown,
+    // once it has.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (!sending_ && !downloading_)
+            handle([&] { addDropped(paths->files, paths->folders); });
+    });
 }
 
 void OrderForm::FormShow()
@@ -456,6 +546,7 @@ void OrderForm::Button1Click()
         }
     }
     const transmission::Order details = order();
+    const QScopedValueRollback busy(sending_, true);
     ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
         return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
     }});
@@ -509,8 +600,12 @@ void OrderForm::Button2Click()
 
 void OrderForm::SpeedButton3Click()
 {
-    const auto files = environment_.dialogs.pickFiles(
-        {.title = "Dodawanie plików", .initialFolder = folderPart(environment_.executablePath), .filter = kPhotoFileFilter});
+    addPhotoFiles(environment_.dialogs.pickFiles(
+        {.title = "Dodawanie plików", .initialFolder = folderPart(environment_.executablePath), .filter = kPhotoFileFilter}));
+}
+
+void OrderForm::addPhotoFiles(const std::vector<std::string>& files)
+{
     if (files.empty())
         return;
     ImgZdj->hide();
@@ -525,10 +620,13 @@ void OrderForm::SpeedButton3Click()
 
 void OrderForm::SpeedButton1Click()
 {
-    const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu");
-    if (!chosen)
-        return;
-    const std::string folder = EnsureTrailingDelimiter(*chosen);
+    if (const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu"))
+        addPhotoFolder(*chosen);
+}
+
+void OrderForm::addPhotoFolder(const std::string& chosenFolder)
+{
+    const std::string folder = EnsureTrailingDelimiter(chosenFolder);
     if (Mem.locate("kat", folder)) {
         environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error, "");
         return;
@@ -536,6 +634,18 @@ void OrderForm::SpeedButton1Click()
     const AddingScope adding(Adding);
     for (const char* mask : kFolderMasks)
         AddFolderFiles(folder, mask);
+}
+
+// Dropped files no photo mask matches are left out without a word, as the file dialog would not
+// have offered them.
+void OrderForm::addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders)
+{
+    std::vector<std::string> photos;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(photos),
+                 [](const std::string& path) { return isPhotoName(fileNamePart(path)); });
+    addPhotoFiles(photos);
+    for (const std::string& folder : folders)
+        addPhotoFolder(folder);
 }
 
 void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)

@@ -26,6 +26,7 @@ class QTableView;
 namespace fotozam::ui {
 
 class PhotoGridModel;
+class PhotoPreviews;
 
 // What the form takes from the world around it: the program's files lie beside executablePath.
 struct OrderFormEnvironment {
@@ -48,8 +49,12 @@ protected:
     // closes, also when "Ust.ini" could not be written.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // The grid's and its cell editor's keys.
+    // The grid's and its cell editor's keys, and photos dropped on a text field.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Local files and folders dropped anywhere on the form are added as the two add buttons add
+    // them; a drop with anything else in it is refused, and so is every drop while the form waits.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -69,6 +74,9 @@ private:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void AddFolderFiles(const std::string& folder, std::string_view mask);
+    void addPhotoFiles(const std::vector<std::string>& files);
+    void addPhotoFolder(const std::string& chosenFolder);
+    void addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders);
     void DBGrid1DblClick();
     void DBGrid1KeyUp(int key);
     bool DBGrid1KeyDown(const QKeyEvent& event);
@@ -90,6 +98,7 @@ private:
     std::string applicationTitle_;
     bool shown_ = false;
     bool downloading_ = false;
+    bool sending_ = false;
     bool followingCursor_ = false;
 
     QPushButton* Button1 = nullptr;
@@ -114,6 +123,7 @@ private:
     QLabel* ImgZdj = nullptr;
 
     order::PhotoList Mem;
+    PhotoPreviews* previews_ = nullptr;
     PhotoGridModel* gridModel_ = nullptr;
 
     bool Adding = false;

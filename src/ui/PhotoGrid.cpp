@@ -1,10 +1,12 @@
 #include "ui/PhotoGrid.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -15,6 +17,29 @@ PhotoGrid::PhotoGrid(Handlers handlers, QWidget* parent) : QTableView(parent), h
 int PhotoGrid::editorRow(const QWidget* editor) const
 {
     return indexAt(editor->geometry().center()).row();
+}
+
+bool PhotoGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    toolTipCell_ = indexAt(help->pos());
+    toolTipPosition_ = help->globalPos();
+    const bool handled = QTableView::viewportEvent(event);
+    shownToolTip_ = QToolTip::isVisible() ? QToolTip::text() : QString();
+    return handled;
+}
+
+void PhotoGrid::refreshToolTip()
+{
+    if (!QToolTip::isVisible() || QToolTip::text() != shownToolTip_ || !toolTipCell_.isValid())
+        return;
+    const QString text = toolTipCell_.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty() || text == shownToolTip_)
+        return;
+    QToolTip::showText(toolTipPosition_, text, viewport(), visualRect(toolTipCell_));
+    shownToolTip_ = text;
 }
 
 void PhotoGrid::commitData(QWidget* editor)

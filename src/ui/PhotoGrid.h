@@ -5,6 +5,7 @@
 // shows the refusal once, and the editor keeps the typed text until it is mended or abandoned with
 // Escape.
 // Tab from the editor stores and leaves the grid, as Tab without the editor does.
+// A tooltip resting on a cell can be shown anew when what the cell's tooltip says has changed.
 
 #include <QPointer>
 #include <QTableView>
@@ -27,7 +28,11 @@ public:
 
     PhotoGrid(Handlers handlers, QWidget* parent);
 
+    // The tooltip on show, if any, takes what its cell's tooltip says now.
+    void refreshToolTip();
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -40,6 +45,10 @@ private:
     Handlers handlers_;
     bool storing_ = false;
     QPointer<QWidget> refusedEditor_;  // an open editor whose text was refused
+    // The tooltip this grid showed last, where, and for which cell.
+    QString shownToolTip_;
+    QPersistentModelIndex toolTipCell_;
+    QPoint toolTipPosition_;
 };
 
 } // namespace fotozam::ui

@@ -1,10 +1,75 @@
 #include "ui/PhotoGridModel.h"
 
-namespace fotozam::ui {
+#include "ui/PhotoPreviews.h"
+#include "ui/Pictures.h"
 
-PhotoGridModel::PhotoGridModel(order::PhotoList& photos, QObject* parent) : QAbstractTableModel(parent), photos_(photos)
+#include <cmath>
+
+namespace fotozam::ui {
+namespace {
+
+QString fileSizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString("%1 B").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QString("%1 KB").arg(std::llround(bytes / 1024.0));
+    return QString("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1).replace('.', ',');
+}
+
+} // namespace
+
+PhotoGridModel::PhotoGridModel(order::PhotoList& photos, PhotoPreviews& previews, QObject* parent)
+    : QAbstractTableModel(parent), photos_(photos), previews_(previews), poorQualityMarker_(poorQualityMarker())
 {
     photos_.setObserver(this);
+    connect(&previews_, &PhotoPreviews::photoRead, this, &PhotoGridModel::previewsChanged);
+}
+
+void PhotoGridModel::setPrintSize(const std::string& printSize)
+{
+    printSizeName_ = printSize;
+    printSize_ = order::parsePrintSize(printSize);
+    previewsChanged();
+}
+
+void PhotoGridModel::previewsChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, PlikColumn), index(rowCount() - 1, PlikColumn), {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+std::optional<order::PrintQuality> PhotoGridModel::quality(const std::string& path) const
+{
+    const PhotoHeader* header = previews_.header(path);
+    if (!printSize_ || !header || !header->readable)
+        return std::nullopt;
+    return order::printQuality(order::printResolution(header->size.width(), header->size.height(), *printSize_));
+}
+
+QString PhotoGridModel::toolTip(const std::string& path) const
+{
+    // The thumbnail is asked for first: its reading brings the header too.
+    const QByteArray* thumbnail = previews_.thumbnail(path);
+    const PhotoHeader* header = previews_.header(path);
+    if (!header)
+        return "Wczytywanie podglądu…";
+    if (!header->readable)
+        return "Nie można odczytać obrazu";
+    QString html = "<p style='white-space:pre'>";
+    if (thumbnail && !thumbnail->isEmpty())
+        html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(thumbnail->toBase64()) + "'><br>";
+    html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(fileSizeText(header->fileBytes));
+    if (printSize_) {
+        const double ppi = order::printResolution(header->size.width(), header->size.height(), *printSize_);
+        html += QString("<br>Odbitka %1: %2 (%3 ppi)")
+                    .arg(QString::fromStdString(printSizeName_).toHtmlEscaped(),
+                         QString::fromUtf8(order::printQualityText(order::printQuality(ppi))))
+                    .arg(std::lround(ppi));
+    }
+    if (!thumbnail)
+        html += "<br>Wczytywanie podglądu…";
+    return html + "</p>";
 }
 
 PhotoGridModel::~PhotoGridModel()
@@ -24,9 +89,15 @@ int PhotoGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant PhotoGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
     const order::PhotoRecord& record = photos_.record(index.row());
+    if (index.column() == PlikColumn && role == Qt::DecorationRole)
+        return quality(record.Plik) == order::PrintQuality::Poor ? QVariant(poorQualityMarker_) : QVariant();
+    if (index.column() == PlikColumn && role == Qt::ToolTipRole)
+        return toolTip(record.Plik);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
     switch (index.column()) {
     case IloscColumn: return QString::fromStdString(record.text(order::PhotoField::Ilosc));
     case PlikColumn: return QString::fromStdString(record.Plik);

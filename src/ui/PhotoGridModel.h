@@ -2,12 +2,22 @@
 
 // The photo list as the grid shows it: columns Ilosc, "Nazwa pliku" (Plik) and "Katalog" (Kat),
 // one row per stored record. Only the quantity is editable; the order form stores what is typed.
+// The file name carries a preview as its tooltip (thumbnail, pixel and file size, print quality at the
+// chosen print size) and a warning mark when the photo would print poorly. Both come from
+// PhotoPreviews as its readings arrive, so a photo not yet read shows neither mark nor thumbnail.
 
 #include "order/PhotoList.h"
+#include "order/PrintQuality.h"
 
 #include <QAbstractTableModel>
+#include <QPixmap>
+
+#include <optional>
+#include <string>
 
 namespace fotozam::ui {
+
+class PhotoPreviews;
 
 class PhotoGridModel : public QAbstractTableModel, private order::PhotoListObserver {
     Q_OBJECT
@@ -15,8 +25,11 @@ class PhotoGridModel : public QAbstractTableModel, private order::PhotoListObser
 public:
     enum Column { IloscColumn, PlikColumn, KatColumn, ColumnCount };
 
-    explicit PhotoGridModel(order::PhotoList& photos, QObject* parent = nullptr);
+    PhotoGridModel(order::PhotoList& photos, PhotoPreviews& previews, QObject* parent = nullptr);
     ~PhotoGridModel() override;
+
+    // The print size the marks and previews judge the photos for, as the size list names it.
+    void setPrintSize(const std::string& printSize);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,7 +49,15 @@ private:
     void recordsChanged(int firstRow, int lastRow) override;
     void currentChanged(int row) override;
 
+    void previewsChanged();
+    QString toolTip(const std::string& path) const;
+    std::optional<order::PrintQuality> quality(const std::string& path) const;
+
     order::PhotoList& photos_;
+    PhotoPreviews& previews_;
+    std::string printSizeName_;
+    std::optional<order::PrintSize> printSize_;
+    QPixmap poorQualityMarker_;
 };
 
 } // namespace fotozam::ui

@@ -11,6 +11,8 @@ const QColor kDarkRed(0x90, 0x10, 0x10);
 const QColor kFolderYellow(0xF0, 0xC8, 0x50);
 const QColor kFolderEdge(0xA0, 0x78, 0x20);
 const QColor kGreen(0x20, 0xA0, 0x30);
+const QColor kAmber(0xF5, 0xB0, 0x20);
+const QColor kDarkAmber(0xA0, 0x68, 0x00);
 
 QPixmap transparentPixmap(int size)
 {
@@ -56,6 +58,22 @@ QPixmap requiredFieldMarker()
     painter.setBrush(Qt::white);
     painter.drawRect(QRectF(5.25, 2.5, 1.5, 4.5));
     painter.drawRect(QRectF(5.25, 8, 1.5, 1.5));
+    return pixmap;
+}
+
+QPixmap poorQualityMarker()
+{
+    QPixmap pixmap = transparentPixmap(12);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF triangle({{6, 0.5}, {11.5, 11.5}, {0.5, 11.5}});
+    painter.setPen(QPen(kDarkAmber, 1));
+    painter.setBrush(kAmber);
+    painter.drawPolygon(triangle);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRect(QRectF(5.25, 4, 1.5, 4));
+    painter.drawRect(QRectF(5.25, 9, 1.5, 1.5));
     return pixmap;
 }
 

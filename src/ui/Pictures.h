@@ -10,6 +10,9 @@ namespace fotozam::ui {
 // 12 x 12: a red diamond with a white exclamation mark, on transparent ground.
 QPixmap requiredFieldMarker();
 
+// 12 x 12: an amber triangle with a black exclamation mark, on transparent ground.
+QPixmap poorQualityMarker();
+
 // 16 x 16: a red disc with a white plus.
 QPixmap addFilesPicture();
 

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the photo list shows of a photo beyond its path: its pixel size read from the image header
+// alone, its file size, and a thumbnail. Both are read on worker threads, never on the window's, and
+// kept: the headers for every photo asked about, the thumbnails in a cache of bounded memory. A
+// question about one not yet read starts its reading, and a signal tells when it is there.
+
+#include <QCache>
+#include <QObject>
+#include <QSize>
+#include <QThreadPool>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fotozam::ui {
+
+struct PhotoHeader {
+    bool readable = false;   // false: no image this program can read
+    QSize size;              // in pixels, as the photo is seen: turned as its EXIF orientation says
+    qint64 fileBytes = 0;
+};
+
+class PhotoPreviews : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kThumbnailSide = 256;                   // the long side at most
+    static constexpr qsizetype kThumbnailCacheBytes = 64 << 20;
+
+    explicit PhotoPreviews(QObject* parent = nullptr);
+    // Waits for the readings under way; the queued ones are dropped.
+    ~PhotoPreviews() override;
+
+    // The header of the file at path (bytes, as the file system names it), or null while it is read.
+    const PhotoHeader* header(const std::string& path);
+    // The thumbnail as JPEG bytes (empty for a file that cannot be read), or null while it is made.
+    const QByteArray* thumbnail(const std::string& path);
+
+signals:
+    // A header, or a header with its thumbnail, has been read.
+    void photoRead();
+
+private:
+    void start(const std::string& path, bool withThumbnail);
+    void store(const std::string& path, const PhotoHeader& header, const QByteArray& thumbnail);
+
+    std::unordered_map<std::string, PhotoHeader> headers_;
+    QCache<QByteArray, QByteArray> thumbnails_{kThumbnailCacheBytes};
+    std::unordered_set<std::string> headersUnderway_;
+    std::unordered_set<std::string> thumbnailsUnderway_;
+    QThreadPool workers_;
+};
+
+} // namespace fotozam::ui
