@@ -65,7 +65,7 @@ QString PhotoGridModel::toolTip(const std::string& path) const
         html += QString("<br>Odbitka %1: %2 (%3 ppi)")
                     .arg(QString::fromStdString(printSizeName_).toHtmlEscaped(),
                          QString::fromUtf8(order::printQualityText(order::printQuality(ppi))))
-                    .arg(std::lround(ppi));
+                    .arg(static_cast<long>(std::floor(ppi)));
     }
     if (!thumbnail)
         html += "<br>Wczytywanie podglądu…";

@@ -94,20 +94,24 @@ void PhotoPreviews::start(const std::string& path, bool withThumbnail)
     workers_.start(
         [this, path, withThumbnail] {
             const Reading reading = readPhoto(path, withThumbnail);
-            QMetaObject::invokeMethod(this, [this, path, reading] {
-                store(path, reading.header, reading.thumbnail);
+            QMetaObject::invokeMethod(this, [this, path, reading, withThumbnail] {
+                storeHeader(path, reading.header);
+                if (withThumbnail)
+                    storeThumbnail(path, reading.thumbnail);
                 emit photoRead();
             });
         },
         withThumbnail ? 1 : 0);
 }
 
-void PhotoPreviews::store(const std::string& path, const PhotoHeader& header, const QByteArray& thumbnail)
+void PhotoPreviews::storeHeader(const std::string& path, const PhotoHeader& header)
 {
     headers_[path] = header;
     headersUnderway_.erase(path);
-    if (!thumbnailsUnderway_.contains(path))
-        return;
+}
+
+void PhotoPreviews::storeThumbnail(const std::string& path, const QByteArray& thumbnail)
+{
     thumbnailsUnderway_.erase(path);
     thumbnails_.insert(QByteArray::fromStdString(path), new QByteArray(thumbnail), std::max<qsizetype>(thumbnail.size(), 1));
 }

@@ -44,7 +44,8 @@ signals:
 
 private:
     void start(const std::string& path, bool withThumbnail);
-    void store(const std::string& path, const PhotoHeader& header, const QByteArray& thumbnail);
+    void storeHeader(const std::string& path, const PhotoHeader& header);
+    void storeThumbnail(const std::string& path, const QByteArray& thumbnail);
 
     std::unordered_map<std::string, PhotoHeader> headers_;
     QCache<QByteArray, QByteArray> thumbnails_{kThumbnailCacheBytes};

@@ -1,0 +1,166 @@
+#include "ui/OrderFormFixture.h"
+
+#include "support/TestImages.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolTip>
+#include <QWindow>
+
+namespace fotozam::ui {
+namespace {
+
+using test::ShownMessage;
+using test::twoColourImage;
+using test::writeImage;
+
+enum { Ilosc, Plik, Kat };
+
+class DropAndPreviewFormTest : public test::OrderFormFixture {
+protected:
+    void SetUp() override
+    {
+        OrderFormFixture::SetUp();
+        open();
+    }
+
+    // A JPEG of width x height in the test's folder; its full path.
+    std::string image(const std::string& name, int width, int height, int exifOrientation = 0)
+    {
+        const std::string path = folder.file(name);
+        EXPECT_TRUE(writeImage(path, twoColourImage(width, height), "jpg", exifOrientation));
+        return path;
+    }
+
+    static QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+    // Drags urls from a file manager onto target and drops them there, as the window system delivers
+    // it; whether the form took them, as a copy.
+    bool drop(QWidget* target, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        data.setText("text a text field would take");
+        const QPoint at = target->mapTo(form.get(), target->rect().center());
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier, QEvent::DragMove);
+        QApplication::sendEvent(form->windowHandle(), &move);
+        const bool welcome = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->windowHandle(), &drop);
+        QApplication::processEvents();
+        EXPECT_EQ(welcome, drop.isAccepted()) << "the cursor told the truth";
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    }
+
+    // Rests the mouse on the file name of row; the tooltip shown once the preview is complete.
+    QString hover(int row)
+    {
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, Plik));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid()->viewport()->mapToGlobal(cell.center()));
+        // A tooltip hides when its window becomes active, which the window system may do late.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QApplication::sendEvent(grid()->viewport(), &help);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::text().contains("Wczytywanie"); }, 10000));
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    bool marked(int row) { return !grid()->model()->index(row, Plik).data(Qt::DecorationRole).isNull(); }
+
+    // Waits until every row's header is known.
+    void waitForHeaders()
+    {
+        for (int row = 0; row < grid()->model()->rowCount(); ++row)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return grid()->model()->index(row, Plik).data(Qt::ToolTipRole) != "Wczytywanie podglądu…"; }, 10000));
+    }
+
+    void choosePrintSize(const QString& size) { control<QComboBox>("CBRozm")->setCurrentText(size); }
+};
+
+TEST_F(DropAndPreviewFormTest, DroppedFilesComeFirstThenEachFolderAsTheButtonsAddThem)
+{
+    const std::string a = photo("a.jpg"), b = photo("B.TIFF"), notes = photo("notatki.txt");
+    photo("Foto/c.jpg");
+    photo("Foto/d.tif");
+    photo("Inne/e.gif");
+    control("ImgZdj")->show();
+
+    EXPECT_TRUE(drop(grid(), {fileUrl(folder.file("Foto")), fileUrl(a), fileUrl(notes), fileUrl(folder.file("Inne")), fileUrl(b)}));
+
+    const QString foto = QString::fromStdString(folder.file("Foto/")), inne = QString::fromStdString(folder.file("Inne/"));
+    EXPECT_EQ(column(Plik), QStringList({a.c_str(), b.c_str(), foto + "d.tif", foto + "c.jpg", inne + "e.gif"}));
+    EXPECT_EQ(column(Kat), QStringList({"", "", foto, foto, inne}));
+    EXPECT_FALSE(control("ImgZdj")->isVisible());
+    EXPECT_TRUE(dialogs.messages.empty()) << "a file no photo mask matches is left out without a word";
+
+    EXPECT_TRUE(drop(control("EdImie"), {fileUrl(a), fileUrl(folder.file("Foto"))})) << "a text field takes photos too";
+    EXPECT_EQ(text("EdImie"), "");
+    EXPECT_EQ(grid()->model()->rowCount(), 5);
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
+                                    {ShownMessage::Dialog, "", "Plik " + a + " został już wcześniej dodany.", order::MessageIcon::Error},
+                                    {ShownMessage::Box, "Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error}}));
+}
+
+TEST_F(DropAndPreviewFormTest, ADropOfAnythingButLocalFilesAndFoldersIsRefused)
+{
+    const std::string a = photo("a.jpg");
+    const QList<QList<QUrl>> refused = {
+        {QUrl("https://example.com/a.jpg")},
+        {fileUrl(a), QUrl("https://example.com/b.jpg")},
+        {QUrl("file://other-host/share/a.jpg")},
+        {fileUrl(folder.file("gone.jpg"))},
+        {fileUrl("/dev/null")},
+        {},
+    };
+    for (const auto& urls : refused) {
+        EXPECT_FALSE(drop(grid(), urls)) << urls.size();
+        EXPECT_FALSE(drop(control("MAdr"), urls)) << urls.size();
+    }
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(DropAndPreviewFormTest, TheFileNameShowsAPreviewTurnedAsTheCameraHeldIt)
+{
+    const std::string upright = image("pion.jpg", 1800, 1200, 6), unreadable = photo("zepsute.jpg");
+    addFiles({upright, unreadable});
+    choosePrintSize("10,2x15,2");
+
+    const QString tip = hover(0);
+    EXPECT_TRUE(tip.contains("1200 × 1800 pikseli, ")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(" KB<br>Odbitka 10,2x15,2: dobra jakość (298 ppi)")) << tip.toStdString();
+    const qsizetype start = tip.indexOf("base64,") + 7;
+    const QImage thumbnail = QImage::fromData(QByteArray::fromBase64(tip.mid(start, tip.indexOf('\'', start) - start).toLatin1()));
+    ASSERT_EQ(thumbnail.size(), QSize(170, 256));
+    EXPECT_GT(QColor(thumbnail.pixel(85, 10)).red(), 200) << "turned clockwise: the left half on top";
+
+    EXPECT_EQ(hover(1), "Nie można odczytać obrazu");
+    EXPECT_FALSE(marked(1));
+}
+
+TEST_F(DropAndPreviewFormTest, PoorPhotosAreMarkedForThePrintSizeChosen)
+{
+    choosePrintSize("10,2x15,2");
+    addFiles({image("duze.jpg", 3000, 2000), image("srednie.jpg", 1000, 700), image("male.jpg", 640, 480)});
+    waitForHeaders();
+    EXPECT_FALSE(marked(0));
+    EXPECT_FALSE(marked(1)) << "167 ppi at 10,2x15,2";
+    EXPECT_TRUE(marked(2));
+    EXPECT_TRUE(hover(2).contains("Odbitka 10,2x15,2: słaba jakość — odbitka może być nieostra (106 ppi)"));
+
+    QSignalSpy changed(grid()->model(), &QAbstractItemModel::dataChanged);
+    choosePrintSize("30x45");
+    EXPECT_EQ(changed.count(), 1) << "the grid is told at once";
+    EXPECT_FALSE(marked(0)) << "169 ppi at 30x45";
+    EXPECT_TRUE(marked(1) && marked(2));
+    choosePrintSize("8,9x12,7");
+    EXPECT_FALSE(marked(0) || marked(1));
+    EXPECT_TRUE(marked(2));
+    EXPECT_TRUE(hover(1).contains("Odbitka 8,9x12,7: wystarczająca jakość (199 ppi)"));
+}
+
+} // namespace
+} // namespace fotozam::ui
