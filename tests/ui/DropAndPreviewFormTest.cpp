@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -121,6 +122,23 @@ TEST_F(DropAndPreviewFormTest, ADropOfAnythingButLocalFilesAndFoldersIsRefused)
     }
     EXPECT_EQ(grid()->model()->rowCount(), 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(DropAndPreviewFormTest, NothingIsDroppedWhileTheOrderIsSent)
+{
+    test::writeFile(folder.file("fsrv.ini"), "[Dane]\r\nHost=127.0.0.1\r\nPort=9\r\n");
+    restart();
+    for (const char* field : {"EdImie", "EdNazwisko", "EdMail", "EdTel"})
+        control<QLineEdit>(field)->setText("x");
+    control<QPlainTextEdit>("MAdr")->setPlainText("x");
+    addFiles({photo("a.jpg")});
+
+    bool tookTheDrop = true;
+    QTimer::singleShot(300, [&] { tookTheDrop = drop(grid(), {fileUrl(photo("b.jpg"))}); });
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    EXPECT_FALSE(tookTheDrop);
+    EXPECT_EQ(column(Plik), QStringList({photo("a.jpg").c_str()}));
+    EXPECT_TRUE(drop(grid(), {fileUrl(photo("b.jpg"))})) << "once the order has gone";
 }
 
 TEST_F(DropAndPreviewFormTest, TheFileNameShowsAPreviewTurnedAsTheCameraHeldIt)
