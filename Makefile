@@ -5,7 +5,7 @@ PROGRAM_DIR := $(BUILD_DIR)/bin
 
 # Debian packages for the build, the program, the tests and the local servers.
 PACKAGES := cmake ninja-build g++ make pkg-config \
-            qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev \
+            qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
             libssl-dev openssl ca-certificates \

@@ -12,35 +12,17 @@
 #include "support/ScriptedSmtpServer.h"
 #include "support/TempFolder.h"
 
+#include "EventLoopGaps.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-
-namespace {
 
 using namespace fotozam;
-
-// The longest gap, in milliseconds, between two turns of the event loop while run runs.
-qint64 longestGapWhile(const std::function<void()>& run)
-{
-    QElapsedTimer sinceLastTurn;
-    qint64 longest = 0;
-    QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceLastTurn.restart()); });
-    QTimer::singleShot(0, [&] {
-        sinceLastTurn.start();
-        turns.start(0);
-    });
-    run();
-    return longest;
-}
-
-} // namespace
+using bench::longestGapWhile;
 
 int main(int argc, char* argv[])
 {

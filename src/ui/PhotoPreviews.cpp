@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,7 +63,11 @@ Reading readPhoto(const std::string& path, bool withThumbnail)
 
 } // namespace
 
-PhotoPreviews::PhotoPreviews(QObject* parent) : QObject(parent) {}
+PhotoPreviews::PhotoPreviews(QObject* parent) : QObject(parent)
+{
+    // The readers take what the window leaves: typing and painting never wait for a core.
+    workers_.setThreadPriority(QThread::IdlePriority);
+}
 
 PhotoPreviews::~PhotoPreviews()
 {
