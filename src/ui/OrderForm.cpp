@@ -321,6 +321,8 @@ void OrderForm::createGrid(QWidget* parent)
         new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { Mem.cancel(); }}, DBGrid1));
     DBGrid1->installEventFilter(this);
     setAcceptDrops(true);
+    // Photos dropped from a file manager leave it the active window; their previews show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 void OrderForm::connectHandlers()
