@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
             libssl-dev openssl ca-certificates \
-            python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl
+            python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2
 
 .PHONY: deps build run lab test bench fuzz screenshot package clean
 

@@ -4,9 +4,9 @@
 //                                            every file in one session
 //   ftp_upload_tool upload-tls HOST PORT CA FILE…   the same over explicit FTPS, trusting the
 //                                            certificate authority in the file CA
-//   ftp_upload_tool limit FILE               sends the file over loopback into a socket that
-//                                            discards it, once with sendfile and once through a
-//                                            256 KiB buffer: the faster is this machine's limit
+//   ftp_upload_tool limit HOST PORT FILE     sends the file into a server's discarding socket
+//                                            (discard_ftp_server's sink), once with sendfile and
+//                                            once through a 256 KiB buffer: the faster is the limit
 //
 // Prints the seconds the work took.
 
@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -50,26 +49,16 @@ int upload(const char* host, int port, int count, char** files, const char* trus
     return 0;
 }
 
-// Seconds to move the whole file into a discarding socket on loopback.
-double loopbackSeconds(const char* path, bool useSendfile)
+// Seconds to move the whole file into the discarding socket at host:port.
+double streamSeconds(const char* host, int port, const char* path, bool useSendfile)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread sink([listener] {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        static char buffer[1 << 20];
-        while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
-        }
-        ::close(connection);
-    });
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, host, &address.sin_addr);
     const int sender = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(sender, reinterpret_cast<sockaddr*>(&address), length);
+    if (::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect to the sink");
     const int file = ::open(path, O_RDONLY);
     struct stat status {};
     ::fstat(file, &status);
@@ -79,20 +68,22 @@ double loopbackSeconds(const char* path, bool useSendfile)
         const auto n = useSendfile ? ::sendfile(sender, file, nullptr, static_cast<std::size_t>(status.st_size - sent))
                                    : ::send(sender, buffer, static_cast<std::size_t>(::read(file, buffer, sizeof buffer)), 0);
         if (n <= 0)
-            throw std::runtime_error("loopback transfer failed");
+            throw std::runtime_error("the stream broke");
         sent += n;
     }
-    ::close(sender);
-    sink.join();
+    // Done when the sink has everything: it closes once it has read to the end.
+    ::shutdown(sender, SHUT_WR);
+    while (::recv(sender, buffer, sizeof buffer, 0) > 0) {
+    }
     const double seconds = secondsSince(start);
+    ::close(sender);
     ::close(file);
-    ::close(listener);
     return seconds;
 }
 
-int loopbackLimit(const char* path)
+int streamLimit(const char* host, int port, const char* path)
 {
-    std::printf("%.6f\n", std::min(loopbackSeconds(path, true), loopbackSeconds(path, false)));
+    std::printf("%.6f\n", std::min(streamSeconds(host, port, path, true), streamSeconds(host, port, path, false)));
     return 0;
 }
 
@@ -105,12 +96,12 @@ int main(int argc, char* argv[])
             return upload(argv[2], std::stoi(argv[3]), argc - 4, argv + 4);
         if (argc >= 5 && std::string(argv[1]) == "upload-tls")
             return upload(argv[2], std::stoi(argv[3]), argc - 5, argv + 5, argv[4]);
-        if (argc == 3 && std::string(argv[1]) == "limit")
-            return loopbackLimit(argv[2]);
+        if (argc == 5 && std::string(argv[1]) == "limit")
+            return streamLimit(argv[2], std::stoi(argv[3]), argv[4]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: ftp_upload_tool upload HOST PORT FILE… | upload-tls HOST PORT CA FILE… | limit FILE\n");
+    std::fprintf(stderr, "usage: ftp_upload_tool upload HOST PORT FILE… | upload-tls HOST PORT CA FILE… | limit HOST PORT FILE\n");
     return 2;
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/python3
-"""FTP upload speed and memory: the program's client against curl and Python's ftplib, on loopback,
-into an FTP server that discards what it receives, so that the client sets the pace.
+"""FTP upload speed and memory: the program's client against curl and Python's ftplib, into a
+native discarding FTP server (discard_ftp_server), so that the client, not the server, sets the pace.
 
   (a) one 1 GiB file      (b) 500 files of 4 MiB in one login, like an order
   (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (names, description,
-      "Opis.Txt", the e-mail), against curl uploading the same photos in one login
-  (d) the 1 GiB file over explicit FTPS (the lab's TLS server), against the same in plain FTP
+      "Opis.Txt", the e-mail to the local lab's mail server), against curl uploading the same photos
+  (d) the 1 GiB file over explicit FTPS, against the same in plain FTP
+  (e) over a limited link: a network namespace of the benchmark's own whose loopback has MTU 1500
+      and a 100 Mbit/s token bucket; an order of 25 photos of 4 MiB, ours and curl (root only)
 
-Runs alternate between the clients, each round starting with another one; the figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
+The loopback limit is the server's own data path taking a plain stream. The per-file overhead is
+measured at the server: the median gap between one photo's data connection closing and the next
+one's opening. Runs alternate between the clients, each round starting with another one; the
+figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
 """
 
 import ftplib
@@ -23,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LAB = os.path.join(HERE, "..", "tools", "lab", "lab.py")
 ROUNDS = 7
 MIB = 1 << 20
+LINK_BITS_PER_SECOND = 100_000_000
 
 
 def make_file(path, size):
@@ -32,10 +38,10 @@ def make_file(path, size):
             out.write(block)
 
 
-def run(command):
+def run(command, prefix=()):
     """Wall seconds and peak resident memory (MiB) of one process."""
     start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen([*prefix, *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.monotonic() - start
     if status != 0:
@@ -55,15 +61,85 @@ ftp.quit()
 """
 
 
-def main():
-    tool = os.path.join(sys.argv[1], "ftp_upload_tool")
-    work = tempfile.mkdtemp(prefix="fotozam-ftp-bench-")
-    lab = subprocess.Popen(["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"), "--only", "ftp",
-                            "--only", "smtp", "--discard-uploads"], stdout=subprocess.PIPE)
+def curl_upload(port, files):
+    """curl sending files in one login, in active mode: in passive mode curl 7.88 waits a whole second
+    before a data connection whenever the server's PASV reply is there at its first look, which this
+    server's always is."""
+    return ["curl", "-s", "--ftp-port", "127.0.0.1", "--disable-eprt", "--append", "-T",
+            "{" + ",".join(files) + "}" if len(files) > 1 else files[0], "ftp://scjsxrr:wilmrot4kan@127.0.0.1:%d/" % port]
+
+
+class DiscardServer:
+    """discard_ftp_server, optionally inside a network namespace; reads what it recorded."""
+
+    def __init__(self, folder, tls_files, prefix=()):
+        self.record = tempfile.mktemp(dir=folder, suffix=".record")
+        self.process = subprocess.Popen([*prefix, os.path.join(folder, "discard_ftp_server"), self.record, *tls_files],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.port, self.sink = (int(word) for word in self.process.stdout.readline().split())
+        self.seen = 0
+
+    def uploads(self):
+        """The (opened, closed) nanoseconds of the uploads since the last call."""
+        with open(self.record) as lines:
+            rows = [tuple(int(word) for word in line.split()[:2]) for line in lines]
+        new, self.seen = rows[self.seen:], len(rows)
+        return new
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.kill()
+        self.process.wait()
+
+
+def median_gap_ms(uploads):
+    return statistics.median((opened - closed) / 1e6 for (_, closed), (opened, _) in zip(uploads, uploads[1:]))
+
+
+def limited_link(tool, photos, build):
+    """Seconds for ours and curl to send the photos over a 100 Mbit/s link, or None without root."""
+    if os.geteuid() != 0:
+        return None
+    namespace = "fotozam-bench-%d" % os.getpid()
+    inside = ("ip", "netns", "exec", namespace)
+    subprocess.run(["ip", "netns", "add", namespace], check=True)
+    server = None
     try:
-        ports = json.loads(lab.stdout.readline())["ports"]
-        port = ports["ftp"]
-        sender = os.path.join(sys.argv[1], "order_send_tool")
+        for command in (["ip", "link", "set", "lo", "mtu", "1500"], ["ip", "link", "set", "lo", "up"],
+                        ["tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "100mbit", "burst", "128kb",
+                         "latency", "50ms"]):
+            subprocess.run([*inside, *command], check=True)
+        server = DiscardServer(build, [], inside)
+        times = {"ours": [], "curl": [], "stream": []}
+        for round_number in range(3):
+            names = ["ours", "curl"] if round_number % 2 == 0 else ["curl", "ours"]
+            for name in names:
+                command = ([tool, "upload", "127.0.0.1", str(server.port)] + photos if name == "ours"
+                           else curl_upload(server.port, photos))
+                times[name].append(run(command, inside)[0])
+            # A plain stream of the same bytes into the server: what the link itself gives.
+            times["stream"].append(sum(float(subprocess.check_output([*inside, tool, "limit", "127.0.0.1", str(server.sink), photo]))
+                                       for photo in photos))
+        return {name: statistics.median(values) for name, values in times.items()}
+    finally:
+        if server:
+            server.stop()
+        subprocess.run(["ip", "netns", "del", namespace])
+
+
+def main():
+    build = sys.argv[1]
+    tool = os.path.join(build, "ftp_upload_tool")
+    work = tempfile.mkdtemp(prefix="fotozam-ftp-bench-")
+    lab = subprocess.Popen(["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"), "--only", "smtp"],
+                           stdout=subprocess.PIPE)
+    server = None
+    try:
+        first = json.loads(lab.stdout.readline())
+        tls_folder = first["folders"]["tls"]
+        server = DiscardServer(build, [os.path.join(tls_folder, "server.pem"), os.path.join(tls_folder, "server.key")])
+        port = server.port
+        sender = os.path.join(build, "order_send_tool")
         program = os.path.join(work, "program")
         os.makedirs(program)
         big = os.path.join(work, "big.bin")
@@ -73,18 +149,17 @@ def main():
         make_file(small[0], 4 * MIB)
         for path in small[1:]:
             os.link(small[0], path)
-        url = "ftp://scjsxrr:wilmrot4kan@127.0.0.1:%d/" % port
 
         clients = {
             "ours": lambda files: [tool, "upload", "127.0.0.1", str(port)] + files,
-            "curl": lambda files: ["curl", "-s", "--disable-epsv", "--append", "-T",
-                                   "{" + ",".join(files) + "}" if len(files) > 1 else files[0], url],
+            "curl": lambda files: curl_upload(port, files),
             "ftplib": lambda files: ["/usr/bin/python3", "-c", FTPLIB_CLIENT, str(port)] + files,
         }
         cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200]}
         times = {(case, name): [] for case in cases for name in clients if not (case.startswith("order") and name == "ftplib")}
         times[("1gib", "ours-tls")] = []
-        tls_upload = [tool, "upload-tls", "127.0.0.1", str(ports["ftps"]), os.path.join(work, "lab", "tls", "ca.pem"), big]
+        tls_upload = [tool, "upload-tls", "127.0.0.1", str(port), first["ca"], big]
+        gaps = {"ours": [], "curl": []}
         memory = {case: [] for case in cases if not case.startswith("order")}
         limits = []
         idle = run([tool, "upload", "127.0.0.1", str(port)])[1]
@@ -98,37 +173,53 @@ def main():
                         continue
                     command = clients[name]
                     if case.startswith("order") and name == "ours":
-                        command = lambda files: [sender, str(port), str(ports["smtp"]), program] + files
+                        command = lambda files: [sender, str(port), str(first["ports"]["smtp"]), program] + files
+                    server.uploads()
                     seconds, rss = run(command(files))
                     times[(case, name)].append(seconds)
+                    if case == "500x4mib" and name in gaps:
+                        gaps[name].append(median_gap_ms(server.uploads()))
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
             times[("1gib", "ours-tls")].append(run(tls_upload)[0])
-            limits.append(float(subprocess.check_output([tool, "limit", big])))
+            limits.append(float(subprocess.check_output([tool, "limit", "127.0.0.1", str(server.sink), big])))
+        link = limited_link(tool, small[:25], build)
+
         median = {key: statistics.median(values) for key, values in times.items()}
+        gap = {name: statistics.median(values) for name, values in gaps.items()}
         limit_rate = 1024 * MIB / statistics.median(limits)
         print("%-15s %10s %10s %10s" % ("case", "ours s", "curl s", "ftplib s"))
         for case in cases:
             print("%-15s %10.3f %10.3f %10s" % (case, median[(case, "ours")], median[(case, "curl")],
                                                 "%.3f" % median[(case, "ftplib")] if (case, "ftplib") in median else "-"))
-        print("loopback limit: %.0f MiB/s" % (limit_rate / MIB))
         print("1 GiB over FTPS: %.3f s" % median[("1gib", "ours-tls")])
+        print("the server's limit: %.0f MiB/s" % (limit_rate / MIB))
+        print("gap between two photos at the server: ours %.3f ms, curl %.3f ms" % (gap["ours"], gap["curl"]))
+        if link:
+            print("25 photos of 4 MiB over 100 Mbit/s: ours %.2f s, curl %.2f s, a plain stream of them %.2f s"
+                  % (link["ours"], link["curl"], link["stream"]))
 
-        of_limit = (1024 * MIB / median[("1gib", "ours")]) / limit_rate
-        overhead = (median[("500x4mib", "ours")] - 500 * 4 * MIB / limit_rate) / 500 * 1000
         peak = max(max(values) for values in memory.values()) - idle
         print()
         print("Summary")
         print("ftp-1gib-vs-curl: %.2f (goal: <= 1.0)" % (median[("1gib", "ours")] / median[("1gib", "curl")]))
         print("ftp-500x4mib-vs-curl: %.2f (goal: <= 1.0)"
               % (median[("500x4mib", "ours")] / median[("500x4mib", "curl")]))
-        print("ftp-1gib-of-limit: %.2f (goal: >= 0.75)" % of_limit)
-        print("ftp-per-file-overhead: %.2f ms (goal: <= 1 ms)" % overhead)
+        print("ftp-1gib-of-limit: %.2f (goal: >= 0.9)" % ((1024 * MIB / median[("1gib", "ours")]) / limit_rate))
+        print("ftp-per-file-overhead: %.3f ms (goal: <= 0.3 ms and below curl's %.3f ms)" % (gap["ours"], gap["curl"]))
         print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
               % (median[("order-200x4mib", "ours")] / median[("order-200x4mib", "curl")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
         print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (median[("1gib", "ours-tls")] / median[("1gib", "ours")]))
+        if link:
+            payload_bits = 25 * 4 * MIB * 8
+            print("ftp-100mbit-of-link: %.2f (goal: >= 0.95)" % (payload_bits / link["ours"] / LINK_BITS_PER_SECOND))
+            print("ftp-100mbit-vs-curl: %.2f (goal: <= 1.0)" % (link["ours"] / link["curl"]))
+        else:
+            print("(the limited link needs root for its network namespace: ftp-100mbit lines skipped)")
     finally:
+        if server:
+            server.stop()
         lab.terminate()
         lab.wait()
         subprocess.run(["rm", "-rf", work])

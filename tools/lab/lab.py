@@ -25,7 +25,6 @@ import threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import ThreadedFTPServer
@@ -42,15 +41,6 @@ def free_port(preferred):
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-class DiscardingFS(AbstractedFS):
-    """Takes every upload and keeps none of it: for measuring the client, not the disk."""
-
-    def open(self, filename, mode):
-        if "w" in mode or "a" in mode:
-            return open(os.devnull, mode)
-        return super().open(filename, mode)
 
 
 class MailFolder:
@@ -115,7 +105,7 @@ class LabTLSFTPHandler(TLS_FTPHandler):
         return data.decode("cp1250", self.unicode_errors)
 
 
-def start_ftp(root, port, discard, certificate=None):
+def start_ftp(root, port, certificate=None):
     """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given."""
     authorizer = DummyAuthorizer()
     authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
@@ -126,8 +116,6 @@ def start_ftp(root, port, discard, certificate=None):
     handler.banner = "Fotozam lab FTP ready"
     handler.auth_failed_timeout = 0.1
     handler.permit_foreign_addresses = False
-    if discard:
-        handler.abstracted_fs = DiscardingFS
     # A loop of its own: two servers on the shared one race as the first starts serving.
     server = ThreadedFTPServer(("127.0.0.1", port), handler, ioloop=IOLoop())
     threading.Thread(target=server.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
@@ -180,7 +168,6 @@ def main():
     parser.add_argument("--ftp-port", type=int, default=0)
     parser.add_argument("--smtp-port", type=int, default=0)
     parser.add_argument("--web-port", type=int, default=0)
-    parser.add_argument("--discard-uploads", action="store_true", help="the FTP server keeps nothing")
     parser.add_argument("--only", choices=["ftp", "smtp", "web"], action="append", help="start only these")
     parser.add_argument("--certificate-name", default="127.0.0.1",
                         help="the name the TLS servers' certificate is for (another one makes it wrong)")
@@ -196,9 +183,9 @@ def main():
     stops = []
     ports = {}
     if "ftp" in wanted:
-        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, args.discard_uploads)
+        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port)
         stops.append(server.close_all)
-        server, ports["ftps"] = start_ftp(folders["ftp"], 0, args.discard_uploads, certificate)
+        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate)
         stops.append(server.close_all)
     if "smtp" in wanted:
         mail = MailFolder(folders["mail"])
