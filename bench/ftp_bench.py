@@ -11,8 +11,9 @@ native discarding FTP server (discard_ftp_server), so that the client, not the s
 
 The loopback limit is the server's own data path taking a plain stream. The per-file overhead is
 measured at the server: the median gap between one photo's data connection closing and the next
-one's opening. Runs alternate between the clients, each round starting with another one; the
-figures are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
+one's opening. Runs alternate between the clients, each round starting with another one. The times
+are the fastest of the rounds: on a shared machine the same run varies by half, and the fastest is
+the least disturbed; the per-file gaps are medians. Usage: ftp_bench.py BENCH_BUILD_FOLDER
 """
 
 import ftplib
@@ -120,7 +121,7 @@ def limited_link(tool, photos, build):
             # A plain stream of the same bytes into the server: what the link itself gives.
             times["stream"].append(sum(float(subprocess.check_output([*inside, tool, "limit", "127.0.0.1", str(server.sink), photo]))
                                        for photo in photos))
-        return {name: statistics.median(values) for name, values in times.items()}
+        return {name: min(values) for name, values in times.items()}
     finally:
         if server:
             server.stop()
@@ -185,14 +186,14 @@ def main():
             limits.append(float(subprocess.check_output([tool, "limit", "127.0.0.1", str(server.sink), big])))
         link = limited_link(tool, small[:25], build)
 
-        median = {key: statistics.median(values) for key, values in times.items()}
+        fastest = {key: min(values) for key, values in times.items()}
         gap = {name: statistics.median(values) for name, values in gaps.items()}
-        limit_rate = 1024 * MIB / statistics.median(limits)
+        limit_rate = 1024 * MIB / min(limits)
         print("%-15s %10s %10s %10s" % ("case", "ours s", "curl s", "ftplib s"))
         for case in cases:
-            print("%-15s %10.3f %10.3f %10s" % (case, median[(case, "ours")], median[(case, "curl")],
-                                                "%.3f" % median[(case, "ftplib")] if (case, "ftplib") in median else "-"))
-        print("1 GiB over FTPS: %.3f s" % median[("1gib", "ours-tls")])
+            print("%-15s %10.3f %10.3f %10s" % (case, fastest[(case, "ours")], fastest[(case, "curl")],
+                                                "%.3f" % fastest[(case, "ftplib")] if (case, "ftplib") in fastest else "-"))
+        print("1 GiB over FTPS: %.3f s" % fastest[("1gib", "ours-tls")])
         print("the server's limit: %.0f MiB/s" % (limit_rate / MIB))
         print("gap between two photos at the server: ours %.3f ms, curl %.3f ms" % (gap["ours"], gap["curl"]))
         if link:
@@ -202,15 +203,15 @@ def main():
         peak = max(max(values) for values in memory.values()) - idle
         print()
         print("Summary")
-        print("ftp-1gib-vs-curl: %.2f (goal: <= 1.0)" % (median[("1gib", "ours")] / median[("1gib", "curl")]))
+        print("ftp-1gib-vs-curl: %.2f (goal: <= 1.0)" % (fastest[("1gib", "ours")] / fastest[("1gib", "curl")]))
         print("ftp-500x4mib-vs-curl: %.2f (goal: <= 1.0)"
-              % (median[("500x4mib", "ours")] / median[("500x4mib", "curl")]))
-        print("ftp-1gib-of-limit: %.2f (goal: >= 0.9)" % ((1024 * MIB / median[("1gib", "ours")]) / limit_rate))
+              % (fastest[("500x4mib", "ours")] / fastest[("500x4mib", "curl")]))
+        print("ftp-1gib-of-limit: %.2f (goal: >= 0.9)" % ((1024 * MIB / fastest[("1gib", "ours")]) / limit_rate))
         print("ftp-per-file-overhead: %.3f ms (goal: <= 0.3 ms and below curl's %.3f ms)" % (gap["ours"], gap["curl"]))
         print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
-              % (median[("order-200x4mib", "ours")] / median[("order-200x4mib", "curl")]))
+              % (fastest[("order-200x4mib", "ours")] / fastest[("order-200x4mib", "curl")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
-        print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (median[("1gib", "ours-tls")] / median[("1gib", "ours")]))
+        print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "ours")]))
         if link:
             payload_bits = 25 * 4 * MIB * 8
             print("ftp-100mbit-of-link: %.2f (goal: >= 0.95)" % (payload_bits / link["ours"] / LINK_BITS_PER_SECOND))

@@ -86,6 +86,20 @@ std::optional<DroppedPaths> droppedPaths(const QMimeData* data)
     return paths;
 }
 
+// What the form takes from a drag or a drop, as a copy: a move would have the file manager remove
+// the customer's photos. Nothing while the form is busy.
+std::optional<DroppedPaths> takeDrop(QDropEvent* event, bool busy)
+{
+    auto paths = busy ? std::nullopt : droppedPaths(event->mimeData());
+    if (!paths) {
+        event->ignore();
+        return std::nullopt;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return paths;
+}
+
 // Adding is true exactly while the form itself appends records, also when an append fails.
 class AddingScope {
 public:
@@ -435,7 +449,7 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event)
     if ((dragging || event->type() == QEvent::Drop) && watched != DBGrid1
         && static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
         if (dragging)
-            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            takeDrop(static_cast<QDropEvent*>(event), sending_ || downloading_);
         else
             dropEvent(static_cast<QDropEvent*>(event));
         return true;
@@ -445,24 +459,14 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event)
 
 void OrderForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (sending_ || downloading_ || !droppedPaths(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    // A copy: a move would have the file manager remove the customer's photos.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    takeDrop(event, sending_ || downloading_);
 }
 
 void OrderForm::dropEvent(QDropEvent* event)
 {
-    const auto paths = sending_ || downloading_ ? std::nullopt : droppedPaths(event->mimeData());
-    if (!paths) {
-        event->ignore();
+    const auto paths = takeDrop(event, sending_ || downloading_);
+    if (!paths)
         return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
     // The file manager waits for the drop to end: the photos are added, and any box about them shown,
     // once it has.
     QTimer::singleShot(0, this, [this, paths] {
