@@ -229,6 +229,12 @@ OrderForm::OrderForm(OrderFormEnvironment environment)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+// The grid's model watches Mem, a member: it goes first, not with the child widgets after Mem.
+OrderForm::~OrderForm()
+{
+    delete DBGrid1;
+}
+
 void OrderForm::createControls()
 {
     Button1 = place<QPushButton>(this, "Button1", 408, 8, 105, 25);

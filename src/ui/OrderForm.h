@@ -41,6 +41,7 @@ class OrderForm : public QWidget {
 
 public:
     explicit OrderForm(OrderFormEnvironment environment);
+    ~OrderForm() override;
 
     const order::PhotoList& photos() const { return Mem; }
 
