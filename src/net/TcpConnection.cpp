@@ -41,6 +41,12 @@ namespace {
     throw NetError(std::string(what) + ": " + text);
 }
 
+// The readiness a TLS call that moved nothing waits for; 0 when it failed instead.
+short tlsWaitFor(int sslError)
+{
+    return sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+}
+
 // A write to a connection the peer has closed must fail with EPIPE, not end the program.
 void ignoreBrokenPipes()
 {
@@ -233,14 +239,14 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
         const int result = SSL_connect(ssl_);
         if (result == 1)
             return;
-        const int error = SSL_get_error(ssl_, result);
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+        const short wait = tlsWaitFor(SSL_get_error(ssl_, result));
+        if (wait == 0) {
             const long verification = SSL_get_verify_result(ssl_);
             if (verification != X509_V_OK)
                 throw NetError(std::string("TLS: the server's certificate is refused: ") + X509_verify_cert_error_string(verification));
             throwTlsError("TLS handshake");
         }
-        if (!waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
+        if (!waitFor(wait, deadline))
             throw NetError("TLS handshake: no answer within the time-out");
     }
 }
@@ -259,14 +265,13 @@ TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
     const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
     if (n > 0)
         return {n, 0};
-    switch (SSL_get_error(ssl_, n)) {
-    case SSL_ERROR_WANT_READ: return {-1, POLLIN};
-    case SSL_ERROR_WANT_WRITE: return {-1, POLLOUT};
-    case SSL_ERROR_ZERO_RETURN: return {0, 0};
+    const int error = SSL_get_error(ssl_, n);
+    if (const short wait = tlsWaitFor(error))
+        return {-1, wait};
     // A peer that closes without saying so in TLS has closed all the same.
-    case SSL_ERROR_SYSCALL: if (ERR_peek_error() == 0 && errno == 0) return {0, 0}; [[fallthrough]];
-    default: throwTlsError("TLS read");
-    }
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errno == 0))
+        return {0, 0};
+    throwTlsError("TLS read");
 }
 
 TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size)
@@ -283,11 +288,9 @@ TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size
     const int n = SSL_write(ssl_, bytes, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
     if (n > 0)
         return {n, 0};
-    switch (SSL_get_error(ssl_, n)) {
-    case SSL_ERROR_WANT_READ: return {-1, POLLIN};
-    case SSL_ERROR_WANT_WRITE: return {-1, POLLOUT};
-    default: throwTlsError("TLS write");
-    }
+    if (const short wait = tlsWaitFor(SSL_get_error(ssl_, n)))
+        return {-1, wait};
+    throwTlsError("TLS write");
 }
 
 std::optional<std::string> TcpConnection::readLine(Milliseconds timeout, std::size_t maxLength)
