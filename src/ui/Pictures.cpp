@@ -43,38 +43,34 @@ void drawPlus(QPainter& painter, const QPointF& centre, double arm)
     painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
 }
 
+// 12 x 12: outline filled with fill and edged with edge, and an exclamation mark in mark whose bar
+// runs from barTop to a pixel above its dot at dotTop.
+QPixmap exclamationSign(const QPolygonF& outline, const QColor& fill, const QColor& edge, const QColor& mark, double barTop,
+                        double dotTop)
+{
+    QPixmap pixmap = transparentPixmap(12);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawPolygon(outline);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    painter.drawRect(QRectF(5.25, barTop, 1.5, dotTop - 1 - barTop));
+    painter.drawRect(QRectF(5.25, dotTop, 1.5, 1.5));
+    return pixmap;
+}
+
 } // namespace
 
 QPixmap requiredFieldMarker()
 {
-    QPixmap pixmap = transparentPixmap(12);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPolygonF diamond({{6, 0.5}, {11.5, 6}, {6, 11.5}, {0.5, 6}});
-    painter.setPen(QPen(kDarkRed, 1));
-    painter.setBrush(kRed);
-    painter.drawPolygon(diamond);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(5.25, 2.5, 1.5, 4.5));
-    painter.drawRect(QRectF(5.25, 8, 1.5, 1.5));
-    return pixmap;
+    return exclamationSign({{6, 0.5}, {11.5, 6}, {6, 11.5}, {0.5, 6}}, kRed, kDarkRed, Qt::white, 2.5, 8);
 }
 
 QPixmap poorQualityMarker()
 {
-    QPixmap pixmap = transparentPixmap(12);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPolygonF triangle({{6, 0.5}, {11.5, 11.5}, {0.5, 11.5}});
-    painter.setPen(QPen(kDarkAmber, 1));
-    painter.setBrush(kAmber);
-    painter.drawPolygon(triangle);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawRect(QRectF(5.25, 4, 1.5, 4));
-    painter.drawRect(QRectF(5.25, 9, 1.5, 1.5));
-    return pixmap;
+    return exclamationSign({{6, 0.5}, {11.5, 11.5}, {0.5, 11.5}}, kAmber, kDarkAmber, Qt::black, 4, 9);
 }
 
 QPixmap addFilesPicture()
