@@ -1,23 +1,19 @@
 #include "order/PrintQuality.h"
 
+#include "common/LocaleNumbers.h"
+
 #include <algorithm>
-#include <charconv>
-#include <string>
 
 namespace fotozam::order {
 namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
 
+// The list writes sizes without blanks, which parsePrice would pass over.
 std::optional<double> parseSide(std::string_view text)
 {
-    std::string digits(text);
-    std::replace(digits.begin(), digits.end(), ',', '.');
-    double value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !(value > 0))
-        return std::nullopt;
-    return value;
+    const auto value = text.find_first_of(" \t") == std::string_view::npos ? parsePrice(text) : std::nullopt;
+    return value && *value > 0 ? value : std::nullopt;
 }
 
 } // namespace
