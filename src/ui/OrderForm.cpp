@@ -455,7 +455,7 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event)
     if ((dragging || event->type() == QEvent::Drop) && watched != DBGrid1
         && static_cast<QDropEvent*>(event)->mimeData()->hasUrls()) {
         if (dragging)
-            takeDrop(static_cast<QDropEvent*>(event), sending_ || downloading_);
+            takeDrop(static_cast<QDropEvent*>(event), busy());
         else
             dropEvent(static_cast<QDropEvent*>(event));
         return true;
@@ -465,18 +465,18 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event)
 
 void OrderForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    takeDrop(event, sending_ || downloading_);
+    takeDrop(event, busy());
 }
 
 void OrderForm::dropEvent(QDropEvent* event)
 {
-    const auto paths = takeDrop(event, sending_ || downloading_);
+    const auto paths = takeDrop(event, busy());
     if (!paths)
         return;
     // The file manager waits for the drop to end: the photos are added, and any box about them shown,
     // once it has.
     QTimer::singleShot(0, this, [this, paths] {
-        if (!sending_ && !downloading_)
+        if (!busy())
             handle([&] { addDropped(paths->files, paths->folders); });
     });
 }
@@ -558,7 +558,7 @@ void OrderForm::Button1Click()
         }
     }
     const transmission::Order details = order();
-    const QScopedValueRollback busy(sending_, true);
+    const QScopedValueRollback whileSending(sending_, true);
     ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
         return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
     }});
@@ -596,7 +596,7 @@ void OrderForm::Button2Click()
     bool downloaded = false;
     try {
         // The form stays painted while the server is slow, but takes no input until the list is here.
-        const QScopedValueRollback busy(downloading_, true);
+        const QScopedValueRollback whileDownloading(downloading_, true);
         const net::ScopedWaitHook keepPainted = paintedWaits();
         order::downloadPriceList(http_, order::priceListUrl(webTls_, webHost_, webPort_), ProgramDir + PriceListName);
         downloaded = true;

@@ -92,6 +92,8 @@ private:
     transmission::Order order() const;
     void appendPhoto(const std::string& path, const std::string& folder);
     std::string customerDataPath() const;
+    // An order goes out or the price list comes: the form takes no photos meanwhile.
+    bool busy() const { return sending_ || downloading_; }
     std::string laboratoryCertificate() const;
     order::PriceList priceList() const;
 

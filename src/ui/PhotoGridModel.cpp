@@ -39,12 +39,17 @@ void PhotoGridModel::previewsChanged()
         emit dataChanged(index(0, PlikColumn), index(rowCount() - 1, PlikColumn), {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
-std::optional<order::PrintQuality> PhotoGridModel::quality(const std::string& path) const
+std::optional<double> PhotoGridModel::pixelsPerInch(const PhotoHeader* header) const
 {
-    const PhotoHeader* header = previews_.header(path);
     if (!printSize_ || !header || !header->readable)
         return std::nullopt;
-    return order::printQuality(order::printResolution(header->size.width(), header->size.height(), *printSize_));
+    return order::printResolution(header->size.width(), header->size.height(), *printSize_);
+}
+
+std::optional<order::PrintQuality> PhotoGridModel::quality(const std::string& path) const
+{
+    const auto ppi = pixelsPerInch(previews_.header(path));
+    return ppi ? std::optional(order::printQuality(*ppi)) : std::nullopt;
 }
 
 QString PhotoGridModel::toolTip(const std::string& path) const
@@ -60,12 +65,11 @@ QString PhotoGridModel::toolTip(const std::string& path) const
     if (thumbnail && !thumbnail->isEmpty())
         html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(thumbnail->toBase64()) + "'><br>";
     html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(fileSizeText(header->fileBytes));
-    if (printSize_) {
-        const double ppi = order::printResolution(header->size.width(), header->size.height(), *printSize_);
+    if (const auto ppi = pixelsPerInch(header)) {
         html += QString("<br>Odbitka %1: %2 (%3 ppi)")
                     .arg(QString::fromStdString(printSizeName_).toHtmlEscaped(),
-                         QString::fromUtf8(order::printQualityText(order::printQuality(ppi))))
-                    .arg(static_cast<long>(std::floor(ppi)));
+                         QString::fromUtf8(order::printQualityText(order::printQuality(*ppi))))
+                    .arg(static_cast<long>(std::floor(*ppi)));
     }
     if (!thumbnail)
         html += "<br>Wczytywanie podglądu…";

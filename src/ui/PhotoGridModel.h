@@ -18,6 +18,7 @@
 namespace fotozam::ui {
 
 class PhotoPreviews;
+struct PhotoHeader;
 
 class PhotoGridModel : public QAbstractTableModel, private order::PhotoListObserver {
     Q_OBJECT
@@ -51,6 +52,8 @@ private:
 
     void previewsChanged();
     QString toolTip(const std::string& path) const;
+    // Nothing without a print size or a readable header.
+    std::optional<double> pixelsPerInch(const PhotoHeader* header) const;
     std::optional<order::PrintQuality> quality(const std::string& path) const;
 
     order::PhotoList& photos_;
