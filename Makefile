@@ -9,7 +9,11 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
             libssl-dev openssl ca-certificates \
-            python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2
+            python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2 \
+            proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules
+
+# vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
+TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
 .PHONY: deps build run lab test bench fuzz screenshot package clean
 
@@ -23,6 +27,10 @@ deps:
 	    sudo=$$([ "$$(id -u)" = 0 ] || echo sudo); \
 	    $$sudo apt-get update -q && \
 	    $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+	@if [ ! -x /usr/sbin/vsftpd ] && [ ! -x $(TEST_DAEMONS)/usr/sbin/vsftpd ]; then \
+	    mkdir -p $(TEST_DAEMONS) && cd $(TEST_DAEMONS) && apt-get download -q vsftpd && \
+	    dpkg-deb -x vsftpd_*.deb . && rm vsftpd_*.deb; \
 	fi
 
 build: deps

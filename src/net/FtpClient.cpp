@@ -17,6 +17,11 @@ namespace fotozam::net {
 namespace {
 
 constexpr std::chrono::milliseconds kQuitReplyWait{10};
+// The longest a goodbye may take to be written: after a failure it only ends the session.
+constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
+// How long a reply is awaited after the data connection failed: the server's word adds to the
+// cause when it is quick, and a silent network must not double the wait already spent.
+constexpr std::chrono::milliseconds kReplyAfterDataFailure{2000};
 
 bool accepts(std::initializer_list<int> accepted, int code)
 {
@@ -157,33 +162,45 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
 
     send("APPE", name);
     std::optional<TcpConnection> data;
-    std::string transportError;
     try {
         data = control_->connectToPeerPort(port, settings_.connectTimeout);
         // A server or network that stops taking the data must not stop the program for ever.
         data->setStallTimeout(settings_.replyTimeout);
     } catch (const NetError& error) {
-        transportError = error.what();
+        throwWithQuickReply(error);
     }
     const FtpReply opening = readReply(settings_.replyTimeout);
-    if (!data)
-        throw NetError(transportError);
     if (!accepts({110, 125, 150}, opening.code))
         throw FtpError(opening.text());
     try {
         if (settings_.tls)
             data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
         data->sendFile(file.fd());
-        data->finish(settings_.replyTimeout);
     } catch (const NetError& error) {
-        transportError = error.what();
         data->close();
+        throwWithQuickReply(error);
     }
-    const FtpReply done = readReply(settings_.replyTimeout);
-    if (!transportError.empty())
-        throw NetError(transportError);
+    // The server's reply is due within the reply time-out of the last byte sent, its wait for the
+    // end of the data included.
+    const auto sent = std::chrono::steady_clock::now();
+    data->finish(settings_.replyTimeout);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(sent + settings_.replyTimeout
+                                                                             - std::chrono::steady_clock::now());
+    const FtpReply done = readReply(std::max(left, std::chrono::milliseconds(1)));
     if (!accepts({225, 226, 250}, done.code))
         throw FtpError(done.text());
+}
+
+void FtpClient::throwWithQuickReply(const NetError& dataFailure)
+{
+    std::string cause = dataFailure.what();
+    try {
+        if (const auto reply = readReplyIfAny(kReplyAfterDataFailure))
+            cause += "\n" + reply->text();
+    } catch (const NetError&) {
+        // The data connection's failure is the cause; the control connection's state adds nothing.
+    }
+    throw NetError(cause);
 }
 
 void FtpClient::disconnect() noexcept
@@ -191,7 +208,8 @@ void FtpClient::disconnect() noexcept
     if (!control_)
         return;
     try {
-        if (control_->isOpen()) {
+        if (control_->isOpen() && !control_->broken()) {
+            control_->setStallTimeout(std::min(settings_.replyTimeout, kGoodbyeLimit));
             send("QUIT");
             readReplyIfAny(kQuitReplyWait);
         }

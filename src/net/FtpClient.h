@@ -51,13 +51,16 @@ public:
     void changeToParentDirectory();
 
     // Appends a local file to remoteName on the server (the local file name when empty): the file
-    // is opened first, and anything but a regular file fails at once; "PRET APPE name" when offered (any reply); "PASV" (227); "APPE name" and
-    // the data connection to the control connection's peer at the port the server named; 110, 125
-    // or 150; with TLS the data connection's handshake, taking up the control connection's session;
-    // the file from its first byte; 225, 226 or 250 once the data connection is closed.
+    // is opened first, and anything but a regular file fails at once; "PRET APPE name" when offered
+    // (any reply); "PASV" (227); "APPE name" and the data connection to the control connection's
+    // peer at the port the server named; 110, 125 or 150; with TLS the data connection's handshake,
+    // taking up the control connection's session; the file from its first byte; 225, 226 or 250
+    // within the reply time-out of the last byte. A data connection that cannot be opened or breaks
+    // throws NetError with its own cause, after a short wait for the server's reply (added to it).
     void append(const std::string& localPath, const std::string& remoteName = "");
 
-    // "QUIT" when connected, its reply awaited 10 ms, then closed. Never throws.
+    // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is
+    // sent through a broken connection (a failed handshake, a stall, a reset). Never throws.
     void disconnect() noexcept;
 
 private:
@@ -68,6 +71,7 @@ private:
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
     FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);
     void login();
+    [[noreturn]] void throwWithQuickReply(const NetError& dataFailure);
 
     Settings settings_;
     std::optional<TcpConnection> control_;

@@ -115,6 +115,7 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
     for (const auto& [name, value] : cookies_[url.host])
         cookies += (cookies.empty() ? "" : "; ") + name + "=" + value;
     connection_->writeAll(httpRequest(url, cookies));
+    replyDeadline_ = std::chrono::steady_clock::now() + settings_.readTimeout;
 
     Reply reply = readHead();
     // A server that sends nothing but interim replies is not let go on for ever.
@@ -151,10 +152,9 @@ void HttpClient::exchange(const HttpUrl& url, const Sink& sink)
 
 HttpClient::Reply HttpClient::readHead()
 {
-    const auto deadline = std::chrono::steady_clock::now() + settings_.readTimeout;
     std::size_t left = kMaxHeaderSection;
     const auto nextLine = [&] {
-        std::string line = readLine(deadline, kMaxLineLength);
+        std::string line = readLine();
         if (line.size() + 2 > left)
             throw NetError("The header section is longer than " + std::to_string(kMaxHeaderSection) + " bytes");
         left -= line.size() + 2;
@@ -182,7 +182,14 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
         std::size_t copied = 0;
         while (!count || copied < *count) {
             const std::size_t wanted = count ? std::min(sizeof buffer, *count - copied) : sizeof buffer;
-            const std::size_t n = connection_->readSome(buffer, wanted, settings_.readTimeout);
+            std::size_t n = 0;
+            try {
+                n = connection_->readSome(buffer, wanted, replyDeadline_);
+            } catch (const NetError&) {
+                if (std::chrono::steady_clock::now() >= replyDeadline_)
+                    throw lateReply();
+                throw;
+            }
             if (n == 0)
                 break;
             sink(std::string_view(buffer, n));
@@ -223,16 +230,16 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
         copy(std::nullopt);
 }
 
-std::string HttpClient::readLine(TcpConnection::Deadline deadline, std::size_t maxLength)
-{
-    if (auto line = connection_->readLine(deadline, maxLength))
-        return *line;
-    throw NetError("No reply from the server within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
-}
-
 std::string HttpClient::readLine()
 {
-    return readLine(std::chrono::steady_clock::now() + settings_.readTimeout, kMaxLineLength);
+    if (auto line = connection_->readLine(replyDeadline_, kMaxLineLength))
+        return *line;
+    throw lateReply();
+}
+
+NetError HttpClient::lateReply() const
+{
+    return NetError("The whole reply did not come within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
 }
 
 void HttpClient::storeCookies(const std::string& host, const Reply& reply)

@@ -5,6 +5,7 @@
 // allows, and cookies are kept in memory for the run. Redirects are not followed.
 
 #include "common/Error.h"
+#include "net/NetError.h"
 #include "net/TcpConnection.h"
 #include "net/Tls.h"
 
@@ -50,7 +51,8 @@ class HttpClient {
 public:
     struct Settings {
         std::chrono::milliseconds connectTimeout{TcpConnection::defaultConnectTimeout};
-        // The wait for the whole header section, for each other line, and for each piece of a body.
+        // The whole reply, head and body, from the request on: a price list is small, and a server
+        // sending a byte now and then must not hold the customer for hours.
         std::chrono::milliseconds readTimeout{60000};
         // A laboratory's own certificate, trusted besides the system's roots (see Tls.h).
         std::string trustedCertificateFile = "";
@@ -63,8 +65,8 @@ public:
     // Fetches url. On success (2xx without Location) every byte of the body has gone to sink, in
     // order, and the body is whole. Any other reply throws HttpError after its body was read and
     // dropped as it came (sink untouched; past 1 MiB the connection is closed instead). Transport
-    // failures throw NetError: a close or a stall of readTimeout, also inside the header section or
-    // before the body announced by Content-Length or chunks is whole, a broken chunk size line, a
+    // failures throw NetError: a close, also inside the header section or before the body announced
+    // by Content-Length or chunks is whole, a reply not whole within readTimeout, a broken chunk size line, a
     // header section over 64 KiB, a line over 16384 bytes ("Max line length exceeded."). An error
     // thrown by sink ends the request and closes the connection.
     void get(const std::string& url, const Sink& sink);
@@ -80,7 +82,7 @@ private:
     Reply readHead();
     void readBody(const Reply& reply, const Sink& sink);
     std::string readLine();
-    std::string readLine(TcpConnection::Deadline deadline, std::size_t maxLength);
+    NetError lateReply() const;
     void storeCookies(const std::string& host, const Reply& reply);
 
     Settings settings_;
@@ -89,6 +91,7 @@ private:
     std::string connectedHost_;
     std::string connectedPort_;
     std::string lastPort_;
+    TcpConnection::Deadline replyDeadline_{};
     std::map<std::string, std::map<std::string, std::string>> cookies_;  // host → name → value
 };
 

@@ -12,4 +12,10 @@ public:
     using Error::Error;
 };
 
+// A line longer than the reader allows: a broken or hostile peer.
+class LineTooLongError : public NetError {
+public:
+    LineTooLongError() : NetError("Max line length exceeded.") {}
+};
+
 } // namespace fotozam::net

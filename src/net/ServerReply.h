@@ -40,10 +40,16 @@ std::optional<ServerReply> readServerReply(TcpConnection& connection, std::chron
 {
     Assembler assembler;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto tooLong = [] { return NetError("The reply is longer than " + std::to_string(kMaxReplySize) + " bytes"); };
     for (std::size_t left = kMaxReplySize;;) {
         if (left == 0)
-            throw NetError("The reply is longer than " + std::to_string(kMaxReplySize) + " bytes");
-        const auto line = connection.readLine(deadline, left);
+            throw tooLong();
+        std::optional<std::string> line;
+        try {
+            line = connection.readLine(deadline, left);
+        } catch (const LineTooLongError&) {
+            throw tooLong();
+        }
         if (!line)
             return std::nullopt;
         if (assembler.add(cp1250::toUtf8(*line)))

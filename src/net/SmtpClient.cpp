@@ -78,7 +78,12 @@ std::string greetingName(const std::string& hostName, const std::string& localAd
     return localAddress.find(':') != std::string::npos ? "[IPv6:" + localAddress + "]" : "[" + localAddress + "]";
 }
 
-SmtpClient::SmtpClient(Settings settings) : settings_(std::move(settings)), tlsContext_(settings_.trustedCertificateFile) {}
+SmtpClient::SmtpClient(Settings settings)
+    : settings_(std::move(settings)),
+      tlsContext_(settings_.trustedCertificateFile,
+                  settings_.tls == SmtpTls::Auto ? CertificateCheck::Opportunistic : CertificateCheck::Required)
+{
+}
 
 void SmtpClient::connect()
 {
@@ -107,7 +112,7 @@ void SmtpClient::connect()
             throw SmtpError(0, "The server offers no STARTTLS");
         }
     } catch (...) {
-        quitAfterFailure();
+        disconnectAfterFailure();
         throw;
     }
 }
@@ -271,13 +276,15 @@ SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<i
     return reply;
 }
 
-void SmtpClient::quitAfterFailure() noexcept
+void SmtpClient::disconnectAfterFailure() noexcept
 {
+    constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
     try {
-        if (connection_ && connection_->isOpen() && !connection_->peerClosed()) {
+        if (connection_ && connection_->isOpen() && !connection_->broken() && !connection_->peerClosed()) {
+            const auto limit = std::min(settings_.replyTimeout, kGoodbyeLimit);
+            connection_->setStallTimeout(limit);
             connection_->writeAll("QUIT\r\n");
-            // A short wait: the failure may have been a server that stopped answering.
-            connection_->readLine(std::chrono::seconds(1));
+            readServerReply<SmtpReplyAssembler>(*connection_, limit);
         }
     } catch (const std::exception&) {
         // The connection is being given up: a goodbye that fails changes nothing.

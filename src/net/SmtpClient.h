@@ -55,9 +55,10 @@ std::string localHostName();
 // "[IPv6:2001:db8::7]". A server checking for a qualified name refused a bare "vm".
 std::string greetingName(const std::string& hostName, const std::string& localAddress);
 
-// How the mail connection is encrypted: Auto starts TLS when the server offers STARTTLS (and goes
-// on in plain text when it offers none), No never does, Yes refuses a server without STARTTLS,
-// Implicit speaks TLS from the first byte (port 465).
+// How the mail connection is encrypted: Auto starts TLS when the server offers STARTTLS, taking
+// any certificate (opportunistic, as mail servers among themselves), and goes on in plain text when
+// it offers none; No never does; Yes refuses a server without STARTTLS; Implicit speaks TLS from the
+// first byte (port 465). Yes and Implicit require the certificate to verify.
 enum class SmtpTls { Auto, No, Yes, Implicit };
 
 class SmtpClient {
@@ -99,6 +100,11 @@ public:
     // case; a wrong reply or a failure is thrown after that.
     void disconnect();
 
+    // The goodbye after a failure, best effort: "QUIT" and its reply within 5 s at most, nothing
+    // sent through a broken connection (a failed handshake, a stall, a reset); then closed. Never
+    // throws, so the failure that led here stays the one reported.
+    void disconnectAfterFailure() noexcept;
+
 private:
     void greet();
     void startTls();
@@ -109,7 +115,6 @@ private:
     void sendPipelined(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data);
     void sendStepByStep(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data);
     [[noreturn]] void resetAndThrow(const SmtpReply& failed);
-    void quitAfterFailure() noexcept;
     void closeQuietly() noexcept;
 
     Settings settings_;

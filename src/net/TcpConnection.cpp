@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -140,6 +143,61 @@ int connectTo(const sockaddr* address, socklen_t length, int family, Deadline de
     return fd;
 }
 
+// One name resolution: getaddrinfo's answer, shared by the thread that asks and the one that waits.
+struct Resolution {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int result = 0;
+    addrinfo* addresses = nullptr;
+
+    ~Resolution()
+    {
+        if (addresses)
+            ::freeaddrinfo(addresses);
+    }
+};
+
+// The addresses of host by the deadline. An address needs no resolver and is read at once; a name
+// is resolved on a thread of its own, which a resolver that never answers leaves behind, and the
+// waiting thread calls the wait hook meanwhile.
+std::shared_ptr<Resolution> resolve(const std::string& host, int port, Deadline deadline)
+{
+    auto resolution = std::make_shared<Resolution>();
+    const std::string service = std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    resolution->result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &resolution->addresses);
+    if (resolution->result == EAI_NONAME) {
+        std::thread([resolution, host, service, hints]() mutable {
+            hints.ai_flags = 0;
+            addrinfo* addresses = nullptr;
+            const int result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+            const std::lock_guard lock(resolution->mutex);
+            resolution->result = result;
+            resolution->addresses = addresses;
+            resolution->done = true;
+            resolution->finished.notify_all();
+        }).detach();
+        constexpr std::chrono::milliseconds kSlice{5};
+        for (;;) {
+            {
+                std::unique_lock lock(resolution->mutex);
+                if (resolution->finished.wait_for(lock, kSlice, [&] { return resolution->done; }))
+                    break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw NetError(host + ": the name was not resolved within the time-out");
+            callWaitHookIfDue();
+        }
+    }
+    if (resolution->result != 0)
+        throw NetError(host + ": " + ::gai_strerror(resolution->result));
+    return resolution;
+}
+
 } // namespace
 
 ScopedWaitHook::ScopedWaitHook(std::function<void()> hook) : previous_(std::exchange(waitHook, std::move(hook))) {}
@@ -152,24 +210,15 @@ ScopedWaitHook::~ScopedWaitHook()
 TcpConnection TcpConnection::connect(const std::string& host, int port, Milliseconds connectTimeout)
 {
     const Deadline deadline = std::chrono::steady_clock::now() + connectTimeout;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses);
-    if (resolved != 0)
-        throw NetError(host + ": " + ::gai_strerror(resolved));
+    const std::shared_ptr<Resolution> resolution = resolve(host, port, deadline);
     std::string lastError = host + ": no address";
-    for (const addrinfo* a = addresses; a; a = a->ai_next) {
+    for (const addrinfo* a = resolution->addresses; a; a = a->ai_next) {
         try {
-            const int fd = connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, deadline);
-            ::freeaddrinfo(addresses);
-            return TcpConnection(fd);
+            return TcpConnection(connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, deadline));
         } catch (const NetError& error) {
             lastError = error.what();
         }
     }
-    ::freeaddrinfo(addresses);
     throw NetError(lastError);
 }
 
@@ -189,7 +238,7 @@ TcpConnection TcpConnection::connectToPeerPort(int port, Milliseconds connectTim
 
 TcpConnection::TcpConnection(TcpConnection&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), ssl_(std::exchange(other.ssl_, nullptr)), buffer_(std::move(other.buffer_)),
-      stallTimeout_(other.stallTimeout_)
+      stallTimeout_(other.stallTimeout_), broken_(other.broken_)
 {
 }
 
@@ -201,6 +250,7 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept
         ssl_ = std::exchange(other.ssl_, nullptr);
         buffer_ = std::move(other.buffer_);
         stallTimeout_ = other.stallTimeout_;
+        broken_ = other.broken_;
     }
     return *this;
 }
@@ -215,40 +265,56 @@ bool TcpConnection::waitFor(short events, Deadline deadline) const
     return pollUntil(fd_, events, deadline);
 }
 
+template <typename Operation>
+auto TcpConnection::breaksOnFailure(Operation operation)
+{
+    try {
+        return operation();
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+}
+
 void TcpConnection::startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
                              const TcpConnection* resumeFrom)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
-    ssl_ = SSL_new(context.native());
-    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
-        throwTlsError("TLS");
-    // An address is checked as an address; a name is also sent, for servers of several names.
-    X509_VERIFY_PARAM* check = SSL_get0_param(ssl_);
-    if (X509_VERIFY_PARAM_set1_ip_asc(check, hostName.c_str()) != 1) {
-        X509_VERIFY_PARAM_set1_host(check, hostName.c_str(), 0);
-        SSL_set_tlsext_host_name(ssl_, hostName.c_str());
-    }
-    if (resumeFrom && resumeFrom->ssl_)
-        if (SSL_SESSION* session = SSL_get1_session(resumeFrom->ssl_)) {
-            SSL_set_session(ssl_, session);
-            SSL_SESSION_free(session);
+    breaksOnFailure([&] {
+        if (!buffer_.empty())
+            throw NetError("TLS: the server sent more after its go-ahead, before the handshake");
+        ssl_ = SSL_new(context.native());
+        if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
+            throwTlsError("TLS");
+        // An address is checked as an address; a name is also sent, for servers of several names.
+        X509_VERIFY_PARAM* check = SSL_get0_param(ssl_);
+        if (X509_VERIFY_PARAM_set1_ip_asc(check, hostName.c_str()) != 1) {
+            X509_VERIFY_PARAM_set1_host(check, hostName.c_str(), 0);
+            SSL_set_tlsext_host_name(ssl_, hostName.c_str());
         }
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const int result = SSL_connect(ssl_);
-        if (result == 1)
-            return;
-        const short wait = tlsWaitFor(SSL_get_error(ssl_, result));
-        if (wait == 0) {
-            const long verification = SSL_get_verify_result(ssl_);
-            if (verification != X509_V_OK)
-                throw NetError(std::string("TLS: the server's certificate is refused: ") + X509_verify_cert_error_string(verification));
-            throwTlsError("TLS handshake");
+        if (resumeFrom && resumeFrom->ssl_)
+            if (SSL_SESSION* session = SSL_get1_session(resumeFrom->ssl_)) {
+                SSL_set_session(ssl_, session);
+                SSL_SESSION_free(session);
+            }
+        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const int result = SSL_connect(ssl_);
+            if (result == 1)
+                return;
+            const short wait = tlsWaitFor(SSL_get_error(ssl_, result));
+            if (wait == 0) {
+                const long verification = SSL_get_verify_result(ssl_);
+                if ((SSL_get_verify_mode(ssl_) & SSL_VERIFY_PEER) && verification != X509_V_OK)
+                    throw NetError(std::string("TLS: the server's certificate is refused: ")
+                                   + X509_verify_cert_error_string(verification));
+                throwTlsError("TLS handshake");
+            }
+            if (!waitFor(wait, deadline))
+                throw NetError("TLS handshake: no answer within the time-out");
         }
-        if (!waitFor(wait, deadline))
-            throw NetError("TLS handshake: no answer within the time-out");
-    }
+    });
 }
 
 TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
@@ -302,6 +368,11 @@ std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_
 {
     if (fd_ < 0)
         throw NetError("Not connected");
+    return breaksOnFailure([&] { return takeLine(deadline, maxLength); });
+}
+
+std::optional<std::string> TcpConnection::takeLine(Deadline deadline, std::size_t maxLength)
+{
     std::size_t scanned = 0;
     for (;;) {
         const auto end = buffer_.find('\n', scanned);
@@ -309,7 +380,7 @@ std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_
                                                           : !buffer_.empty() && buffer_.back() == '\r';
         const std::size_t length = (end == std::string::npos ? buffer_.size() : end) - (crBeforeEnd ? 1 : 0);
         if (length > maxLength)
-            throw NetError("Max line length exceeded.");
+            throw LineTooLongError();
         if (end != std::string::npos) {
             std::string line = buffer_.substr(0, length);
             buffer_.erase(0, end + 1);
@@ -322,12 +393,14 @@ std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_
             throw NetError("Connection closed by peer");
         if (moved.count > 0)
             buffer_.append(chunk, static_cast<std::size_t>(moved.count));
-        else if (!waitFor(moved.waitFor, deadline))
+        else if (!waitFor(moved.waitFor, deadline)) {
+            broken_ = true;
             return std::nullopt;
+        }
     }
 }
 
-std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Milliseconds timeout)
+std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Deadline deadline)
 {
     if (!buffer_.empty()) {
         const std::size_t n = std::min(size, buffer_.size());
@@ -337,31 +410,34 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Milliseconds
     }
     if (fd_ < 0)
         throw NetError("Not connected");
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const Moved moved = receive(buffer, size);
-        if (moved.count >= 0)
-            return static_cast<std::size_t>(moved.count);
-        if (!waitFor(moved.waitFor, deadline))
-            throw NetError("Timed out waiting for data");
-    }
+    return breaksOnFailure([&] {
+        for (;;) {
+            const Moved moved = receive(buffer, size);
+            if (moved.count >= 0)
+                return static_cast<std::size_t>(moved.count);
+            if (!waitFor(moved.waitFor, deadline))
+                throw NetError("Timed out waiting for data");
+        }
+    });
 }
 
 void TcpConnection::writeAll(std::string_view bytes)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
-    Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
-    while (!bytes.empty()) {
-        const Moved moved = transmit(bytes.data(), bytes.size());
-        if (moved.count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(moved.count));
-            stalled = std::chrono::steady_clock::now() + stallTimeout_;
-            callWaitHookIfDue();
-        } else if (!waitFor(moved.waitFor, stalled)) {
-            throw NetError("Timed out sending: the peer takes no data");
+    breaksOnFailure([&] {
+        Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
+        while (!bytes.empty()) {
+            const Moved moved = transmit(bytes.data(), bytes.size());
+            if (moved.count > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(moved.count));
+                stalled = std::chrono::steady_clock::now() + stallTimeout_;
+                callWaitHookIfDue();
+            } else if (!waitFor(moved.waitFor, stalled)) {
+                throw NetError("Timed out sending: the peer takes no data");
+            }
         }
-    }
+    });
 }
 
 // Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
@@ -405,6 +481,15 @@ bool TcpConnection::peerClosed() const
     pollfd waiting{fd_, POLLIN, 0};
     if (::poll(&waiting, 1, 0) <= 0)
         return false;
+    if (ssl_) {
+        // What waits may be a record that is no data: the peer's close_notify, or a session ticket.
+        char byte;
+        ERR_clear_error();
+        const int n = SSL_peek(ssl_, &byte, 1);
+        const int error = n > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, n);
+        ERR_clear_error();
+        return error != SSL_ERROR_NONE && error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
+    }
     char byte;
     const auto n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);

@@ -43,7 +43,8 @@ public:
     static constexpr Milliseconds defaultStallTimeout{60000};
 
     // Resolves host and connects to the first of its addresses that answers, all within
-    // connectTimeout. Throws NetError.
+    // connectTimeout. The name is resolved on a thread of its own while this one waits through the
+    // wait hook: the system's resolver has no limit of ours. Throws NetError.
     static TcpConnection connect(const std::string& host, int port, Milliseconds connectTimeout = defaultConnectTimeout);
 
     // Connects to another port of the machine at the far end of this connection.
@@ -59,8 +60,10 @@ public:
 
     // Turns the open connection into a TLS one: the handshake within timeout, the certificate
     // verified as context says for hostName (a name or an IP address). resumeFrom: a TLS connection
-    // to the same server whose session this one takes up (FTPS data connections). Throws NetError
-    // with the reason, the certificate's fault included; the connection is then of no further use.
+    // to the same server whose session this one takes up (FTPS data connections). Bytes received
+    // after the peer's go-ahead and before the handshake fail it: read as replies inside TLS, they
+    // would let a man in the middle speak for the server. Throws NetError with the reason, the
+    // certificate's fault included; the connection is then of no further use.
     void startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
                   const TcpConnection* resumeFrom = nullptr);
     bool isTls() const { return ssl_ != nullptr; }
@@ -70,14 +73,14 @@ public:
     std::string localAddress() const;
 
     // The next line without its line end (LF, or CR LF). None when no whole line came by the
-    // deadline. Throws NetError when the peer closes first, on a socket error, and with "Max line
-    // length exceeded." for a line longer than maxLength bytes (the line end not counted).
+    // deadline. Throws NetError when the peer closes first, on a socket error, and LineTooLongError
+    // for a line longer than maxLength bytes (the line end not counted).
     std::optional<std::string> readLine(Deadline deadline, std::size_t maxLength = maxLineLength);
     std::optional<std::string> readLine(Milliseconds timeout, std::size_t maxLength = maxLineLength);
 
-    // Up to size bytes, waiting at most timeout for the first; 0 when the peer has closed. Throws
-    // NetError on a socket error or when nothing came within the timeout.
-    std::size_t readSome(char* buffer, std::size_t size, Milliseconds timeout);
+    // Up to size bytes, waiting until the deadline for the first; 0 when the peer has closed. Throws
+    // NetError on a socket error or when nothing came by the deadline.
+    std::size_t readSome(char* buffer, std::size_t size, Deadline deadline);
 
     // Throws NetError when the peer has taken no byte for the stall time-out (60 s unless set),
     // counted from the last byte it took.
@@ -88,8 +91,13 @@ public:
     // the whole file in memory). Returns the number of bytes sent.
     std::size_t sendFile(int fileDescriptor);
 
-    // Whether the peer has closed the connection, without waiting. Data not yet read counts as open.
+    // Whether the peer has closed the connection, without waiting. Data not yet read counts as open;
+    // in TLS, a close_notify waiting unread counts as closed.
     bool peerClosed() const;
+
+    // Whether an operation failed or a wait ran out on this connection: the conversation is out of
+    // step or the connection dead, so a goodbye through it would only wait.
+    bool broken() const { return broken_; }
 
     // Closes; a TLS connection says so first (close_notify), without waiting for an answer.
     void close();
@@ -115,14 +123,19 @@ private:
     // Whether the socket became ready for events (POLLIN, POLLOUT) before the deadline.
     bool waitFor(short events, Deadline deadline) const;
     Moved receive(char* buffer, std::size_t size);
+    std::optional<std::string> takeLine(Deadline deadline, std::size_t maxLength);
     // Says close_notify, without waiting for an answer, and leaves plain TCP.
     void endTls() noexcept;
+    // Runs an operation; when it throws, the connection is broken.
+    template <typename Operation>
+    auto breaksOnFailure(Operation operation);
     Moved transmit(const char* bytes, std::size_t size);
 
     int fd_ = -1;
     ssl_st* ssl_ = nullptr;
     std::string buffer_;
     Milliseconds stallTimeout_ = defaultStallTimeout;
+    bool broken_ = false;
 };
 
 } // namespace fotozam::net

@@ -6,6 +6,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 namespace fotozam::net {
 
@@ -17,10 +18,12 @@ ssl_ctx_st* TlsContext::native() const
     if (!context)
         throw NetError("TLS is not available");
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(context, check_ == CertificateCheck::Required ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_default_verify_paths(context);
-    // Data connections of FTPS take up the control connection's session, as servers require.
-    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT);
+    X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(context), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    // The library's client session cache stays off: with it, a TLS 1.3 session taken up once is not
+    // offered again, and FTPS servers that require reuse (vsftpd, proftpd) refuse the next data
+    // connection.
     std::error_code ignored;
     if (!extraTrustedFile_.empty() && std::filesystem::exists(extraTrustedFile_, ignored)
         && SSL_CTX_load_verify_locations(context, extraTrustedFile_.c_str(), nullptr) != 1) {
@@ -32,7 +35,8 @@ ssl_ctx_st* TlsContext::native() const
 }
 
 TlsContext::TlsContext(TlsContext&& other) noexcept
-    : extraTrustedFile_(std::move(other.extraTrustedFile_)), context_(std::exchange(other.context_, nullptr))
+    : extraTrustedFile_(std::move(other.extraTrustedFile_)), check_(other.check_),
+      context_(std::exchange(other.context_, nullptr))
 {
 }
 
@@ -41,6 +45,7 @@ TlsContext& TlsContext::operator=(TlsContext&& other) noexcept
     if (this != &other) {
         SSL_CTX_free(context_);
         extraTrustedFile_ = std::move(other.extraTrustedFile_);
+        check_ = other.check_;
         context_ = std::exchange(other.context_, nullptr);
     }
     return *this;

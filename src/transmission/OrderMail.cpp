@@ -43,11 +43,7 @@ bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& serv
             throw net::NetError("The server closed the connection before the mail was sent");
         return true;
     } catch (const std::exception& error) {
-        try {
-            client.disconnect();
-        } catch (const std::exception&) {
-            // The failure is reported below; how the goodbye went adds nothing.
-        }
+        client.disconnectAfterFailure();
         progress.failure("Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.",
                          failureDetail(serverConcerned(server.server, server.port), error));
         return false;

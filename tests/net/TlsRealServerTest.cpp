@@ -95,7 +95,7 @@ TEST(TlsRealServer, ACertificateForAnotherNameOrFromAnUnknownAuthorityIsRefused)
     EXPECT_NE(refused([&] { https(rightName, ""); }).find("certificate"), std::string::npos);
     EXPECT_NE(refused([&] {
                   SmtpClient client({.host = "127.0.0.1", .port = wrongName.smtpStartTlsPort(), .user = "", .password = "",
-                                     .trustedCertificateFile = wrongName.certificateAuthority()});
+                                     .tls = SmtpTls::Yes, .trustedCertificateFile = wrongName.certificateAuthority()});
                   client.connect();
               }).find("certificate"),
               std::string::npos)

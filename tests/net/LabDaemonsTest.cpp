@@ -1,0 +1,146 @@
+// The clients against the servers laboratories really run, in their default settings: they check
+// more than our own laboratory does (TLS session reuse on every data connection, mail encrypted
+// with a certificate nobody signed, idle TLS connections closed with a close_notify).
+
+#include "net/HttpClient.h"
+#include "order/PriceListDownload.h"
+#include "support/ExampleOrder.h"
+#include "support/FixedClock.h"
+#include "support/LabDaemons.h"
+#include "support/RecordingProgress.h"
+#include "support/ScriptedSmtpServer.h"
+#include "support/TempFolder.h"
+#include "transmission/OrderMail.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace fotozam::net {
+namespace {
+
+#define SKIP_WITHOUT_LAB_DAEMONS()                                      \
+    if (const std::string reason = test::labDaemonsUnavailable(); !reason.empty()) \
+    GTEST_SKIP() << reason
+
+const std::string kMailError = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
+
+// Three loose photos (one empty) and a folder of two, sent over FTPS to server as user.
+void sendsAWholeOrder(const test::LabDaemon& server, const std::string& user, const std::string& password)
+{
+    test::TempFolder folder;
+    test::ScriptedSmtpServer smtp;
+    transmission::Order order = test::exampleOrder(server.port(), smtp.port(), folder.path() + "/", std::chrono::seconds(10));
+    order.ftp.tls = true;
+    order.ftp.user = user;
+    order.ftp.password = password;
+    order.trustedCertificateFile = server.certificate();
+    std::filesystem::create_directory(folder.file("Wakacje"));
+    const std::pair<std::string, std::string> files[] = {{"a.jpg", std::string(3 << 20, 'a')}, {"b.jpg", "JPEG"},
+                                                         {"pusty.jpg", ""}, {"Wakacje/c.jpg", std::string(70000, 'c')},
+                                                         {"Wakacje/d.jpg", "DDDD"}};
+    order::PhotoList photos;
+    for (const auto& [name, bytes] : files) {
+        test::writeFile(folder.file(name), bytes);
+        photos.append();
+        photos.setPlik(folder.file(name));
+        photos.setNazwa(name.substr(name.find('/') + 1));
+        if (name.find('/') != std::string::npos)
+            photos.setKat(folder.file("Wakacje/"));
+        photos.setIlosc(1);
+        photos.post();
+    }
+    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+    Regional formats = Regional::polish();
+    test::RecordingProgress progress;
+    EXPECT_TRUE(transmission::SendOrder(order, photos, clock, formats, progress));
+    ASSERT_TRUE(progress.failures().empty()) << progress.failures().front() << "\n" << progress.details.front();
+
+    const std::string orderDirectory = server.received() + "/2026_12_09_09_05_07_Jan_Kowalski/";
+    std::string folderDirectory;
+    for (const auto& entry : std::filesystem::directory_iterator(orderDirectory))
+        if (entry.is_directory())
+            folderDirectory = entry.path().string() + "/";
+    for (const auto& [name, bytes] : files) {
+        const bool inFolder = name.find('/') != std::string::npos;
+        const std::string path = inFolder ? folderDirectory + name.substr(name.find('/') + 1) : orderDirectory + name;
+        EXPECT_TRUE(test::readFile(path) == bytes) << path;
+    }
+    EXPECT_EQ(test::readFile(orderDirectory + "Opis.Txt"), test::readFile(folder.file("2026_12_09_09_05_07.txt")));
+}
+
+// Regression: the second data connection offered no session under TLS 1.3, and both servers
+// refused it ("522 SSL connection failed: session reuse required").
+TEST(LabDaemons, AWholeOrderGoesToFtpServersThatRequireTlsSessionReuse)
+{
+    SKIP_WITHOUT_LAB_DAEMONS();
+    {
+        SCOPED_TRACE("vsftpd");
+        test::Vsftpd vsftpd;
+        sendsAWholeOrder(vsftpd, test::Vsftpd::kUser, test::Vsftpd::kPassword);
+    }
+    for (const std::string protocol : {"", "TLSv1.2"}) {
+        SCOPED_TRACE("proftpd " + protocol);
+        test::Proftpd proftpd(protocol);
+        sendsAWholeOrder(proftpd, test::Proftpd::kUser, test::Proftpd::kPassword);
+    }
+}
+
+MailMessage orderMessage()
+{
+    MailMessage message;
+    message.from = {{"zamowienia@fotolab.example", "Kowalski Jan"}};
+    message.sender = {"zamowienia@fotolab.example", "Kowalski Jan"};
+    message.replyTo = {{"jan@example.pl", "Kowalski Jan"}};
+    message.recipients = {{"zamowienia@fotolab.example", "Kowalski Jan"}};
+    message.subject = "2026_12_09_10_00_00_Jan_Kowalski";
+    message.body = {"Imię: Jan"};
+    return message;
+}
+
+// A stock postfix offers STARTTLS with a certificate of its own making. Without a Tls key the mail
+// goes out encrypted all the same; Tls=yes demands a certificate that verifies.
+TEST(LabDaemons, MailToAServerWithAnUntrustedCertificateGoesOutUnlessVerificationIsRequired)
+{
+    SKIP_WITHOUT_LAB_DAEMONS();
+    test::Postfix postfix;
+    const test::FixedClock clock({2026, 12, 9, 10, 0, 0, 0});
+    order::SmtpSettings server{.server = "127.0.0.1", .mailbox = "zamowienia@fotolab.example", .user = "",
+                               .port = postfix.port()};
+    test::RecordingProgress progress;
+    EXPECT_TRUE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, std::chrono::seconds(10)));
+    EXPECT_TRUE(progress.failures().empty());
+    const auto delivered = postfix.delivered();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_NE(delivered[0].find("Subject: 2026_12_09_10_00_00_Jan_Kowalski"), std::string::npos);
+    EXPECT_NE(test::readFile(postfix.file("maillog")).find("TLS connection established from"), std::string::npos)
+        << "encrypted";
+
+    server.tls = SmtpTls::Yes;
+    EXPECT_FALSE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, std::chrono::seconds(10)));
+    EXPECT_EQ(progress.failures(), std::vector<std::string>{kMailError});
+    EXPECT_NE(progress.details.back().find("certificate"), std::string::npos) << progress.details.back();
+}
+
+// Regression: nginx closed the idle connection with a close_notify that sat unread, the connection
+// looked open, and the second download was written into it and reset.
+TEST(LabDaemons, ASecondHttpsDownloadAfterTheServerClosedTheIdleConnection)
+{
+    SKIP_WITHOUT_LAB_DAEMONS();
+    test::Nginx nginx("300ms");
+    test::TempFolder folder;
+    test::writeFile(nginx.received() + "/.setcen.txt", "[Data]\r\nrok=2030\r\n");
+    HttpClient client({.connectTimeout = std::chrono::seconds(5), .readTimeout = std::chrono::seconds(5),
+                       .trustedCertificateFile = nginx.certificate()});
+    const std::string url = order::priceListUrl(true, "127.0.0.1", nginx.port());
+    order::downloadPriceList(client, url, folder.file("first.txt"));
+    // The server's keep-alive time runs out meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    order::downloadPriceList(client, url, folder.file("second.txt"));
+    EXPECT_EQ(test::readFile(folder.file("second.txt")), "[Data]\r\nrok=2030\r\n");
+}
+
+} // namespace
+} // namespace fotozam::net

@@ -1,0 +1,233 @@
+#include "support/LabDaemons.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fotozam::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+void run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+void write(const std::string& path, const std::string& text)
+{
+    writeFile(path, text);
+}
+
+// The first of the paths that exists: a daemon installed by Debian, or one `make deps` unpacked
+// where its package cannot be installed beside another (vsftpd and proftpd conflict).
+std::string firstExisting(std::initializer_list<std::string> paths)
+{
+    for (const std::string& path : paths)
+        if (fs::exists(path))
+            return path;
+    throw std::runtime_error("not installed: " + *paths.begin() + " (make deps installs it)");
+}
+
+std::string id(const char* user)
+{
+    const passwd* entry = ::getpwnam(user);
+    if (!entry)
+        throw std::runtime_error(std::string("no system user ") + user);
+    return std::to_string(entry->pw_uid) + " " + std::to_string(entry->pw_gid);
+}
+
+} // namespace
+
+std::string labDaemonsUnavailable()
+{
+    return ::geteuid() == 0 ? "" : "the servers laboratories run start as root; run the tests as root";
+}
+
+LabDaemon::LabDaemon() : port_(freePort())
+{
+    // The daemons drop to users of their own, which must reach the folder.
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(received());
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout "
+        + file("key.pem") + " -out " + certificate() + " 2>/dev/null");
+}
+
+void LabDaemon::start(const std::vector<std::string>& command)
+{
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const std::string log = file("daemon.log");
+        std::freopen(log.c_str(), "a", stdout);
+        std::freopen(log.c_str(), "a", stderr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    for (int tries = 0; tries < 500 && !accepts(port_); ++tries) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error(command[0] + " ended at start: " + readFile(file("daemon.log")));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!accepts(port_))
+        throw std::runtime_error(command[0] + " does not listen: " + readFile(file("daemon.log")));
+}
+
+LabDaemon::~LabDaemon()
+{
+    stop();
+}
+
+void LabDaemon::stop()
+{
+    if (pid_ <= 0)
+        return;
+    // The whole group: a daemon's sessions and helpers go with it.
+    ::kill(-pid_, SIGTERM);
+    for (int tries = 0; tries < 250; ++tries) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+Vsftpd::Vsftpd()
+{
+    const std::string binary = firstExisting({"/usr/sbin/vsftpd", FOTOZAM_SOURCE_DIR "/build/test-daemons/usr/sbin/vsftpd"});
+    // A user of the test's own: vsftpd in TLS takes no anonymous uploads into the login folder.
+    run(std::string("id ") + kUser + " >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin " + kUser);
+    // vsftpd enters the user's home before its local_root.
+    run("usermod --home " + received() + " " + kUser);
+    run(std::string("echo '") + kUser + ":" + kPassword + "' | chpasswd");
+    run(std::string("chown ") + kUser + " " + received());
+    fs::create_directory(file("empty"));
+    write(file("vsftpd.conf"),
+          "listen=YES\nbackground=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port_)
+              + "\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_root=" + received()
+              + "\npam_service_name=fotozam-test-vsftpd\nsecure_chroot_dir=" + file("empty")
+              + "\nssl_enable=YES\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrsa_cert_file=" + certificate()
+              + "\nrsa_private_key_file=" + file("key.pem") + "\nvsftpd_log_file=" + file("vsftpd.log") + "\n");
+    start({binary, file("vsftpd.conf")});
+}
+
+Vsftpd::~Vsftpd()
+{
+    stop();
+    std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
+}
+
+Proftpd::Proftpd(const std::string& tlsProtocol)
+{
+    const std::string binary = firstExisting({"/usr/sbin/proftpd"});
+    const std::string nobody = id("nobody");
+    run("chown " + nobody.substr(0, nobody.find(' ')) + " " + received());
+    run("printf '%s:%s:" + nobody.substr(0, nobody.find(' ')) + ":" + nobody.substr(nobody.find(' ') + 1) + "::" + received()
+        + ":/bin/false\\n' " + kUser + " \"$(openssl passwd -6 " + kPassword + ")\" > " + file("passwd") + " && chmod 600 "
+        + file("passwd"));
+    write(file("proftpd.conf"),
+          "ServerType standalone\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUseIPv6 off\nPort " + std::to_string(port_)
+              + "\nUser nobody\nGroup nogroup\nPidFile " + file("proftpd.pid") + "\nScoreboardFile " + file("scoreboard")
+              + "\nDelayTable none\nWtmpLog off\nServerLog " + file("server.log") + "\nSystemLog " + file("system.log")
+              + "\nAuthOrder mod_auth_file.c\nAuthUserFile " + file("passwd") + "\nRequireValidShell off\nDefaultRoot ~\n"
+              + "<Directory />\n  AllowOverwrite on\n</Directory>\nLoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\nTLSLog "
+              + file("tls.log") + "\nTLSRSACertificateFile " + certificate() + "\nTLSRSACertificateKeyFile " + file("key.pem")
+              + "\n" + (tlsProtocol.empty() ? "" : "TLSProtocol " + tlsProtocol + "\n"));
+    start({binary, "-n", "-c", file("proftpd.conf")});
+}
+
+Postfix::Postfix()
+{
+    const std::string postfix = id("postfix");
+    const std::string uid = postfix.substr(0, postfix.find(' '));
+    const std::string gid = postfix.substr(postfix.find(' ') + 1);
+    fs::create_directories(file("spool"));
+    fs::create_directories(file("data"));
+    run("chown " + uid + " " + file("data") + " " + received());
+    write(file("main.cf"), "compatibility_level = 3.6\nqueue_directory = " + file("spool") + "\ndata_directory = " + file("data")
+                               + "\ninet_interfaces = 127.0.0.1\ninet_protocols = ipv4\nmyhostname = mail.fotolab.example\n"
+                               + "mydestination =\nvirtual_mailbox_domains = fotolab.example\nvirtual_mailbox_base = "
+                               + received() + "\nvirtual_mailbox_maps = static:./\nvirtual_uid_maps = static:" + uid
+                               + "\nvirtual_gid_maps = static:" + gid + "\nsmtpd_tls_cert_file = " + certificate()
+                               + "\nsmtpd_tls_key_file = " + file("key.pem") + "\nsmtpd_tls_security_level = may\nsmtpd_tls_loglevel = 1\n"
+                               + "maillog_file_prefixes = /\nmaillog_file = " + file("maillog") + "\n");
+    // Debian's master.cf with the SMTP server on the test's port, and no service in a chroot: the
+    // test's queue holds none of the files a chroot needs.
+    std::string master = readFile("/etc/postfix/master.cf");
+    master.replace(master.find("smtp      inet"), 4, "127.0.0.1:" + std::to_string(port_) + " ");
+    write(file("master.cf"), std::regex_replace(master, std::regex(R"(^([^#\s]\S*\s+\S+\s+\S+\s+\S+\s+)y)", std::regex::multiline), "$1n"));
+    start({firstExisting({"/usr/sbin/postfix"}), "-c", folder_.path(), "start-fg"});
+}
+
+std::vector<std::string> Postfix::delivered() const
+{
+    std::vector<std::string> messages;
+    const std::string inbox = received() + "/new";
+    // Delivery follows the SMTP server's 250 a moment later, through the queue.
+    for (int tries = 0; tries < 250 && (!fs::exists(inbox) || fs::is_empty(inbox)); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (fs::exists(inbox))
+        for (const auto& entry : fs::directory_iterator(inbox))
+            messages.push_back(readFile(entry.path().string()));
+    return messages;
+}
+
+Nginx::Nginx(const std::string& keepAlive)
+{
+    write(file("nginx.conf"), "daemon off;\nmaster_process off;\npid " + file("nginx.pid") + ";\nerror_log " + file("error.log")
+                                  + ";\nevents {}\nhttp {\n  access_log off;\n  keepalive_timeout " + keepAlive
+                                  + ";\n  client_body_temp_path " + file("tmp") + ";\n  server {\n    listen 127.0.0.1:"
+                                  + std::to_string(port_) + " ssl;\n    ssl_certificate " + certificate()
+                                  + ";\n    ssl_certificate_key " + file("key.pem") + ";\n    root " + received()
+                                  + ";\n  }\n}\n");
+    start({firstExisting({"/usr/sbin/nginx"}), "-c", file("nginx.conf"), "-e", file("error.log")});
+}
+
+} // namespace fotozam::test

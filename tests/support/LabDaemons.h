@@ -1,0 +1,79 @@
+#pragma once
+
+// The servers laboratories really run, from Debian's packages, started for one test in their
+// default settings but for what a test must set: 127.0.0.1 at a free port, a fresh folder, and TLS
+// with a self-signed certificate made for 127.0.0.1. Each is stopped and its folder removed at the
+// end. They run as root, as they do on a laboratory's machine: a test without root skips them.
+
+#include "support/TempFolder.h"
+
+#include <string>
+#include <vector>
+
+namespace fotozam::test {
+
+// Whether the daemons can run here; the reason they cannot otherwise.
+std::string labDaemonsUnavailable();
+
+class LabDaemon {
+public:
+    ~LabDaemon();
+    LabDaemon(const LabDaemon&) = delete;
+    LabDaemon& operator=(const LabDaemon&) = delete;
+
+    int port() const { return port_; }
+    // The server's self-signed certificate (PEM), for a client that is to trust it.
+    std::string certificate() const { return folder_.file("cert.pem"); }
+    // Where the server stores what it receives.
+    std::string received() const { return folder_.file("received"); }
+    // A file of the server's folder: its configuration, its logs.
+    std::string file(const std::string& name) const { return folder_.file(name); }
+
+protected:
+    LabDaemon();
+    // Starts the command in the foreground and waits until the port takes connections.
+    void start(const std::vector<std::string>& command);
+    void stop();
+
+    TempFolder folder_;
+    int port_;
+
+private:
+    int pid_ = -1;
+};
+
+// vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES. A system
+// user of the test's own receives the uploads in received().
+class Vsftpd : public LabDaemon {
+public:
+    static constexpr const char* kUser = "fotozam-vsftpd";
+    static constexpr const char* kPassword = "wilmrot4kan";
+    Vsftpd();
+    ~Vsftpd();
+};
+
+// proftpd with mod_tls, TLS required and session reuse required (its default), one virtual user
+// (AuthUserFile) whose home is received(). tlsProtocol: "" for the default, or "TLSv1.2".
+class Proftpd : public LabDaemon {
+public:
+    static constexpr const char* kUser = "scjsxrr";
+    static constexpr const char* kPassword = "wilmrot4kan";
+    explicit Proftpd(const std::string& tlsProtocol = "");
+};
+
+// postfix offering STARTTLS with its own self-signed certificate (Debian's default security level
+// "may"), delivering mail for fotolab.example into the Maildir received() (new/).
+class Postfix : public LabDaemon {
+public:
+    Postfix();
+    // The messages delivered so far, as stored.
+    std::vector<std::string> delivered() const;
+};
+
+// nginx serving received() over HTTPS, closing a connection idle for keepAlive.
+class Nginx : public LabDaemon {
+public:
+    explicit Nginx(const std::string& keepAlive);
+};
+
+} // namespace fotozam::test
