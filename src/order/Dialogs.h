@@ -28,8 +28,9 @@ public:
     virtual void messageBox(const std::string& title, const std::string& text, MessageIcon icon,
                             const std::string& detail) = 0;
 
-    // The standard message dialog with one OK button, titled by its kind ("Information", "Error").
-    virtual void messageDialog(MessageIcon kind, const std::string& text) = 0;
+    // The standard message dialog with one OK button, titled by its kind ("Information", "Error"); a
+    // detail that is not empty waits behind its details button.
+    virtual void messageDialog(MessageIcon kind, const std::string& text, const std::string& detail) = 0;
 
     // The standard confirmation dialog ("Confirm", buttons "&Yes" and "&No"): whether Yes was chosen.
     virtual bool confirm(const std::string& text) = 0;

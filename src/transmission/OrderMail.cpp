@@ -25,10 +25,11 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
 }
 
 bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
-                   const Clock& clock, Progress& progress, std::chrono::milliseconds replyTimeout)
+                   const Clock& clock, Progress& progress, const MailWaits& waits)
 {
     net::SmtpClient client({.host = server.server, .port = server.port, .user = server.user,
-                            .password = std::string(kSmtpPassword), .replyTimeout = replyTimeout, .tls = server.tls,
+                            .password = std::string(kSmtpPassword), .connectTimeout = waits.connect,
+                            .replyTimeout = waits.reply, .tls = server.tls,
                             .trustedCertificateFile = trustedCertificateFile});
     try {
         client.connect();

@@ -6,6 +6,7 @@
 
 #include "common/Clock.h"
 #include "net/MailMessage.h"
+#include "net/TcpConnection.h"
 #include "order/PriceList.h"
 #include "transmission/OrderDescription.h"
 #include "transmission/Progress.h"
@@ -22,10 +23,16 @@ inline constexpr std::string_view kSmtpPassword = "tresvak581";
 net::MailMessage orderMail(const OrderDetails& details, const std::string& mailbox, const std::string& orderName,
                            const std::string& descriptionText);
 
-// Sends the mail through the price list's server; whether it was sent. Any failure disconnects
-// (ignoring what goes wrong then) and shows "Wystąpił błąd podczas wysyłania informacji mailem o
-// zamówieniu."; nothing is thrown.
+// How long the mail's connection waits: connecting, name and TLS handshake included; each reply.
+struct MailWaits {
+    std::chrono::milliseconds connect{net::TcpConnection::defaultConnectTimeout};
+    std::chrono::milliseconds reply{60000};
+};
+
+// Sends the mail through the price list's server; whether it was sent. Any failure says goodbye as
+// far as the connection allows (ignoring what goes wrong then) and shows "Wystąpił błąd podczas
+// wysyłania informacji mailem o zamówieniu."; nothing is thrown.
 bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
-                   const Clock& clock, Progress& progress, std::chrono::milliseconds replyTimeout);
+                   const Clock& clock, Progress& progress, const MailWaits& waits);
 
 } // namespace fotozam::transmission

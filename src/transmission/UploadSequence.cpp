@@ -143,7 +143,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
         upload.step(kUploadFailed, "Plik: " + localCopy, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
         if (!upload.failed())
             sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
-                                 order.trustedCertificateFile, clock, progress, order.mailReplyTimeout);
+                                 order.trustedCertificateFile, clock, progress, order.mailWaits);
     } catch (...) {
         ftp.disconnect();
         throw;

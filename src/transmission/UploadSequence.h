@@ -13,6 +13,8 @@
 #include "transmission/OrderDescription.h"
 #include "transmission/Progress.h"
 
+#include "transmission/OrderMail.h"
+
 #include <chrono>
 #include <string>
 
@@ -24,7 +26,7 @@ struct Order {
     net::FtpClient::Settings ftp;        // the laboratory's server and account
     std::string trustedCertificateFile;  // a laboratory's own certificate, for FTPS and the mail
     order::SmtpSettings mail;        // the price list's mail server, mailbox and user
-    std::chrono::milliseconds mailReplyTimeout{60000};
+    MailWaits mailWaits;
 };
 
 // Runs the whole transmission; whether the order went through completely (photos, description,

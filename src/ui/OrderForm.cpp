@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
+#include "transmission/Progress.h"
 #include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
@@ -512,7 +513,7 @@ void OrderForm::FormShow()
     handle([&] {
         current = !prices.isOutOfDate(environment_.clock.now());
         if (!current)
-            environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.");
+            environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.", "");
     });
     ShippingPrice = current ? prices.deliveryPrice(CBOdbior->currentText().toStdString()) : 0;
     PricePerPhoto = current ? prices.printPrice(CBRozm->currentText().toStdString()) : 0;
@@ -590,19 +591,22 @@ transmission::Order OrderForm::order() const
     return order;
 }
 
-// The old price list stays until a new one has come whole; every failure gives the same message.
+// The old price list stays until a new one has come whole; every failure gives the same message,
+// with the address and the cause behind its details for the laboratory's support.
 void OrderForm::Button2Click()
 {
     bool downloaded = false;
+    const std::string url = order::priceListUrl(webTls_, webHost_, webPort_);
     try {
         // The form stays painted while the server is slow, but takes no input until the list is here.
         const QScopedValueRollback whileDownloading(downloading_, true);
         const net::ScopedWaitHook keepPainted = paintedWaits();
-        order::downloadPriceList(http_, order::priceListUrl(webTls_, webHost_, webPort_), ProgramDir + PriceListName);
+        order::downloadPriceList(http_, url, ProgramDir + PriceListName);
         downloaded = true;
-        environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik");
-    } catch (const std::exception&) {
-        environment_.dialogs.messageDialog(order::MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika");
+        environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik", "");
+    } catch (const std::exception& error) {
+        environment_.dialogs.messageDialog(order::MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika",
+                                           transmission::failureDetail("Cennik: " + url, error));
     }
     // A new list brings a new delivery price too: the totals and the order must show it at once.
     if (downloaded)
@@ -624,7 +628,7 @@ void OrderForm::addPhotoFiles(const std::vector<std::string>& files)
     const AddingScope adding(Adding);
     for (const std::string& path : files) {
         if (Mem.locate("Plik", path))
-            environment_.dialogs.messageDialog(order::MessageIcon::Error, "Plik " + path + " został już wcześniej dodany.");
+            environment_.dialogs.messageDialog(order::MessageIcon::Error, "Plik " + path + " został już wcześniej dodany.", "");
         else
             appendPhoto(path, "");
     }

@@ -24,9 +24,9 @@ void QtDialogs::messageBox(const std::string& title, const std::string& text, or
     box.exec();
 }
 
-void QtDialogs::messageDialog(order::MessageIcon kind, const std::string& text)
+void QtDialogs::messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail)
 {
-    messageBox(kind == order::MessageIcon::Error ? "Error" : "Information", text, kind, "");
+    messageBox(kind == order::MessageIcon::Error ? "Error" : "Information", text, kind, detail);
 }
 
 bool QtDialogs::confirm(const std::string& text)

@@ -12,7 +12,7 @@ class QtDialogs : public order::Dialogs {
 public:
     void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
                     const std::string& detail) override;
-    void messageDialog(order::MessageIcon kind, const std::string& text) override;
+    void messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail) override;
     bool confirm(const std::string& text) override;
     std::vector<std::string> pickFiles(const order::FilePickRequest& request) override;
     std::optional<std::string> pickFolder(const std::string& title) override;

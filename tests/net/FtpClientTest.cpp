@@ -250,7 +250,13 @@ TEST(FtpHostileServer, ADataConnectionThatIsNeverReadFailsAfterTheTimeOut)
     client.connect();
     server.stallDataConnection();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(client.append(folder.file("big.jpg")), Error);
+    try {
+        client.append(folder.file("big.jpg"));
+        ADD_FAILURE() << "a photo nobody read was taken for sent";
+    } catch (const NetError& error) {
+        // Regression: the wait for the server's reply followed, and its "No reply" hid the cause.
+        EXPECT_EQ(std::string(error.what()).rfind("Timed out sending", 0), 0u) << error.what();
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     client.disconnect();
 }

@@ -157,6 +157,20 @@ TEST_F(HttpClientTest, LongLinesAndSilenceFail)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// Regression: a server sending a byte now and then was never silent for the time-out, and a price
+// list of 240 bytes at one byte every 50 s would have held the form for hours.
+TEST_F(HttpClientTest, AReplyThatComesTooSlowlyFailsAtTheLimitForTheWholeReply)
+{
+    HttpClient client({.connectTimeout = std::chrono::seconds(5), .readTimeout = std::chrono::seconds(1)});
+    server.trickle("HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n", "[Data]\r\nrok=2030\r\n", std::chrono::milliseconds(100));
+    try {
+        client.get(url(), [](std::string_view) {});
+        ADD_FAILURE() << "a reply slower than the limit was taken";
+    } catch (const NetError& error) {
+        EXPECT_STREQ(error.what(), "The whole reply did not come within 1 s");
+    }
+}
+
 // Regressions: a body cut short, a broken chunk size and a close inside the headers each passed for
 // a whole reply (and a cut price list replaced the good one); endless header lines grew memory
 // without end.

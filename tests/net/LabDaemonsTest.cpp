@@ -110,7 +110,7 @@ TEST(LabDaemons, MailToAServerWithAnUntrustedCertificateGoesOutUnlessVerificatio
     order::SmtpSettings server{.server = "127.0.0.1", .mailbox = "zamowienia@fotolab.example", .user = "",
                                .port = postfix.port()};
     test::RecordingProgress progress;
-    EXPECT_TRUE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, std::chrono::seconds(10)));
+    EXPECT_TRUE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, {}));
     EXPECT_TRUE(progress.failures().empty());
     const auto delivered = postfix.delivered();
     ASSERT_EQ(delivered.size(), 1u);
@@ -119,7 +119,7 @@ TEST(LabDaemons, MailToAServerWithAnUntrustedCertificateGoesOutUnlessVerificatio
         << "encrypted";
 
     server.tls = SmtpTls::Yes;
-    EXPECT_FALSE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, std::chrono::seconds(10)));
+    EXPECT_FALSE(transmission::sendOrderMail(orderMessage(), server, "", clock, progress, {}));
     EXPECT_EQ(progress.failures(), std::vector<std::string>{kMailError});
     EXPECT_NE(progress.details.back().find("certificate"), std::string::npos) << progress.details.back();
 }
@@ -140,6 +140,40 @@ TEST(LabDaemons, ASecondHttpsDownloadAfterTheServerClosedTheIdleConnection)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     order::downloadPriceList(client, url, folder.file("second.txt"));
     EXPECT_EQ(test::readFile(folder.file("second.txt")), "[Data]\r\nrok=2030\r\n");
+}
+
+// A name only in the subject's common name is not taken, as browsers do not take it; the
+// subjectAltName is, by name or by address.
+TEST(LabDaemons, AServerIsKnownByItsCertificatesSubjectAltNameOnly)
+{
+    SKIP_WITHOUT_LAB_DAEMONS();
+    struct Case {
+        test::CertificateNames names;
+        std::string host;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"localhost", ""}, "localhost", false},
+        {{"localhost", "DNS:localhost"}, "localhost", true},
+        {{"fotolab.example", "IP:127.0.0.1"}, "127.0.0.1", true},
+        {{"127.0.0.1", ""}, "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.commonName + " " + c.names.subjectAltName);
+        test::Nginx nginx("60s", c.names);
+        test::writeFile(nginx.received() + "/.setcen.txt", "[Data]\r\n");
+        HttpClient client({.connectTimeout = std::chrono::seconds(5), .readTimeout = std::chrono::seconds(5),
+                           .trustedCertificateFile = nginx.certificate()});
+        std::string refusal;
+        try {
+            client.get(order::priceListUrl(true, c.host, nginx.port()), [](std::string_view) {});
+        } catch (const NetError& error) {
+            refusal = error.what();
+        }
+        EXPECT_EQ(refusal.empty(), c.accepted) << refusal;
+        if (!c.accepted)
+            EXPECT_NE(refusal.find("certificate"), std::string::npos) << refusal;
+    }
 }
 
 } // namespace

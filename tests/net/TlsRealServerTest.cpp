@@ -69,7 +69,8 @@ TEST(TlsRealServer, TlsRequiredOfAServerWithoutStartTlsEndsWithTheMailMessage)
                                      .user = "zamowienia@fotolab.example", .port = lab.smtpPort(), .tls = SmtpTls::Yes};
     test::RecordingProgress progress;
     EXPECT_FALSE(transmission::sendOrderMail(orderMessage(), server, lab.certificateAuthority(),
-                                             test::FixedClock({2026, 12, 9, 10, 0, 0, 0}), progress, std::chrono::seconds(5)));
+                                             test::FixedClock({2026, 12, 9, 10, 0, 0, 0}), progress,
+                                             {.connect = std::chrono::seconds(5), .reply = std::chrono::seconds(5)}));
     EXPECT_EQ(progress.failures(), std::vector<std::string>{kMailError});
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));
 }

@@ -1,18 +1,20 @@
 #pragma once
 
 // Jan Kowalski's order to a laboratory on 127.0.0.1: the FTP and mail servers at the given ports,
-// the laboratory's account, the local copy in programDir, and each wait for a reply bounded by
-// replyTimeout.
+// the laboratory's account, the local copy in programDir, each wait for a reply bounded by
+// replyTimeout, and connecting (each TLS handshake included) by the shorter of both limits.
 
 #include "transmission/UploadSequence.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 namespace fotozam::test {
 
 inline transmission::Order exampleOrder(int ftpPort, int smtpPort, std::string programDir,
-                                        std::chrono::milliseconds replyTimeout = std::chrono::seconds(60))
+                                        std::chrono::milliseconds replyTimeout = std::chrono::seconds(60),
+                                        std::chrono::milliseconds connectTimeout = std::chrono::seconds(30))
 {
     transmission::Order order;
     order.details = {.firstName = "Jan", .surname = "Kowalski", .address = "ul. Długa 1", .email = "jan@example.pl",
@@ -20,10 +22,10 @@ inline transmission::Order exampleOrder(int ftpPort, int smtpPort, std::string p
                      .totalPrice = "5,90", .pickup = "Poczta", .printSize = "10,2x15,2", .paper = "Matowy"};
     order.programDir = std::move(programDir);
     order.ftp = {.host = "127.0.0.1", .port = ftpPort, .user = "scjsxrr", .password = "wilmrot4kan",
-                 .replyTimeout = replyTimeout};
+                 .replyTimeout = replyTimeout, .connectTimeout = std::min(connectTimeout, replyTimeout)};
     order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
                   .port = smtpPort};
-    order.mailReplyTimeout = replyTimeout;
+    order.mailWaits = {.connect = std::min(connectTimeout, replyTimeout), .reply = replyTimeout};
     return order;
 }
 

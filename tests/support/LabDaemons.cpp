@@ -81,12 +81,13 @@ std::string labDaemonsUnavailable()
     return ::geteuid() == 0 ? "" : "the servers laboratories run start as root; run the tests as root";
 }
 
-LabDaemon::LabDaemon() : port_(freePort())
+LabDaemon::LabDaemon(const CertificateNames& names) : port_(freePort())
 {
     // The daemons drop to users of their own, which must reach the folder.
     fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(received());
-    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout "
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + names.commonName
+        + (names.subjectAltName.empty() ? "" : " -addext subjectAltName=" + names.subjectAltName) + " -keyout "
         + file("key.pem") + " -out " + certificate() + " 2>/dev/null");
 }
 
@@ -219,7 +220,7 @@ std::vector<std::string> Postfix::delivered() const
     return messages;
 }
 
-Nginx::Nginx(const std::string& keepAlive)
+Nginx::Nginx(const std::string& keepAlive, const CertificateNames& names) : LabDaemon(names)
 {
     write(file("nginx.conf"), "daemon off;\nmaster_process off;\npid " + file("nginx.pid") + ";\nerror_log " + file("error.log")
                                   + ";\nevents {}\nhttp {\n  access_log off;\n  keepalive_timeout " + keepAlive

@@ -15,6 +15,13 @@ namespace fotozam::test {
 // Whether the daemons can run here; the reason they cannot otherwise.
 std::string labDaemonsUnavailable();
 
+// Who a server's self-signed certificate names: its subject's common name, and its subjectAltName
+// extension (none when empty).
+struct CertificateNames {
+    std::string commonName = "127.0.0.1";
+    std::string subjectAltName = "IP:127.0.0.1";
+};
+
 class LabDaemon {
 public:
     ~LabDaemon();
@@ -30,7 +37,7 @@ public:
     std::string file(const std::string& name) const { return folder_.file(name); }
 
 protected:
-    LabDaemon();
+    explicit LabDaemon(const CertificateNames& names = {});
     // Starts the command in the foreground and waits until the port takes connections.
     void start(const std::vector<std::string>& command);
     void stop();
@@ -73,7 +80,7 @@ public:
 // nginx serving received() over HTTPS, closing a connection idle for keepAlive.
 class Nginx : public LabDaemon {
 public:
-    explicit Nginx(const std::string& keepAlive);
+    explicit Nginx(const std::string& keepAlive, const CertificateNames& names = {});
 };
 
 } // namespace fotozam::test

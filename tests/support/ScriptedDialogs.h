@@ -28,9 +28,10 @@ public:
         messages.push_back({ShownMessage::Box, title, text, icon});
         details.push_back(detail);
     }
-    void messageDialog(order::MessageIcon kind, const std::string& text) override
+    void messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail) override
     {
         messages.push_back({ShownMessage::Dialog, "", text, kind});
+        dialogDetails.push_back(detail);
     }
     bool confirm(const std::string& text) override
     {
@@ -56,7 +57,8 @@ public:
 
     // What was shown and asked.
     std::vector<ShownMessage> messages;
-    std::vector<std::string> details;  // of each message box, in order
+    std::vector<std::string> details;        // of each message box, in order
+    std::vector<std::string> dialogDetails;  // of each message dialog, in order
     std::vector<order::FilePickRequest> filePickRequests;
     std::vector<std::string> folderPickTitles;
     std::vector<std::string> opened;

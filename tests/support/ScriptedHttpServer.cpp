@@ -1,5 +1,7 @@
 #include "support/ScriptedHttpServer.h"
 
+#include <thread>
+
 namespace fotozam::test {
 
 ScriptedHttpServer::ScriptedHttpServer() : ScriptedServer("")
@@ -23,6 +25,8 @@ ScriptedHttpServer::ScriptedHttpServer() : ScriptedServer("")
         if (next.silent)
             return;
         session.send(next.raw);
+        for (std::size_t i = 0; i < next.slowBody.size() && session.send(next.slowBody.substr(i, 1)); ++i)
+            std::this_thread::sleep_for(next.byteInterval);
         if (next.closeAfter)
             session.close();
     });
@@ -38,6 +42,12 @@ void ScriptedHttpServer::stopAnswering()
 {
     std::lock_guard lock(mutex_);
     replies_.push_back({"", false, true});
+}
+
+void ScriptedHttpServer::trickle(const std::string& head, std::string body, std::chrono::milliseconds interval)
+{
+    std::lock_guard lock(mutex_);
+    replies_.push_back({head, false, false, std::move(body), interval});
 }
 
 std::vector<std::string> ScriptedHttpServer::requests() const

@@ -6,6 +6,7 @@
 
 #include "support/ScriptedServer.h"
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -19,6 +20,9 @@ public:
     void reply(std::string raw, bool closeAfter = false);
     // Stops answering: the next GET gets no reply at all.
     void stopAnswering();
+    // The next reply: head at once, then body one byte per interval, until it is all sent or the
+    // client has gone.
+    void trickle(const std::string& head, std::string body, std::chrono::milliseconds interval);
 
     // Every request as it came, request line and headers, lines ended by CR LF, with the empty line.
     std::vector<std::string> requests() const;
@@ -28,6 +32,8 @@ private:
         std::string raw;
         bool closeAfter;
         bool silent;
+        std::string slowBody = "";
+        std::chrono::milliseconds byteInterval{0};
     };
     mutable std::mutex mutex_;
     std::deque<Queued> replies_;

@@ -22,9 +22,11 @@ const std::string kUpload = "Wystąpił błąd podczas wysyłania pliku na serwe
 const std::string kMail = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
 
 enum class Fault {
-    Close,    // the connection closed instead of the reply
-    Silence,  // no reply at all
-    Endless,  // a multi-line reply whose continuation lines never end
+    Close,        // the connection closed instead of the reply
+    Silence,      // no reply at all
+    Endless,      // a multi-line reply whose continuation lines never end
+    Injected,     // the go-ahead for TLS followed, in the same packet, by replies of its own making
+    NoHandshake,  // the go-ahead for TLS, then no answer to the handshake
 };
 
 struct Misbehaviour {
@@ -33,6 +35,7 @@ struct Misbehaviour {
     Fault fault;
     std::string message;
     bool localCopy;
+    std::string cause = "";  // what the failure's detail names
 };
 
 // Continuation lines until the client hangs up; a bounded loop all the same.
@@ -45,9 +48,27 @@ void endlessReply(test::ScriptedServer& server, const std::string& verb)
     });
 }
 
+// The go-ahead for TLS, then as the fault says: replies that a man in the middle slipped in behind
+// it, or nothing at all (the client's handshake is swallowed until it hangs up).
+void tlsStart(test::ScriptedServer& server, const std::string& verb, Fault fault)
+{
+    const bool ftp = verb == "AUTH";
+    server.on(verb, [ftp, fault](test::ServerSocket& session, const std::string&) {
+        if (fault == Fault::Injected) {
+            session.send(ftp ? "234 Proceed\r\n230 Logged in\r\n" : "220 Go ahead\r\n250-INJECTED\r\n250 AUTH LOGIN\r\n");
+            return;
+        }
+        session.reply(ftp ? "234 Proceed" : "220 Go ahead");
+        session.readAll();
+    });
+    if (!ftp)
+        server.on("EHLO", "250-smtp.lab.example\r\n250-STARTTLS\r\n250 AUTH LOGIN");
+}
+
 // Whatever point a server closes the connection at, stops answering at, or floods the client at,
 // the order ends with the designed message within the time-outs, and the local copy exists only
-// when the photos went up.
+// when the photos went up. A TLS start that fails ends at once: nothing more goes through the
+// connection, not even the goodbye (its wait would outlast the failure, here by far).
 TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
 {
     using enum Fault;
@@ -65,6 +86,11 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         {"smtp", "QUIT", Close, kMail, true},          {"smtp", "EHLO", Silence, kMail, true},
         {"smtp", "DATA", Silence, kMail, true},        {"smtp", "EHLO", Endless, kMail, true},
         {"smtp", "RSET", Endless, kMail, true},
+        {"ftp", "AUTH", Injected, kLogin, false, "go-ahead"},
+        {"ftp", "AUTH", NoHandshake, kLogin, false, "TLS handshake"},
+        {"smtp", "STARTTLS", Injected, kMail, true, "go-ahead"},
+        {"smtp", "STARTTLS", NoHandshake, kMail, true, "TLS handshake"},
+        {"ftp", "FEAT", Endless, kLogin, false, "The reply is longer than 65536 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.server) + " " + c.verb + " " + std::to_string(static_cast<int>(c.fault)));
@@ -72,13 +98,20 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         test::ScriptedFtpServer ftp;
         test::ScriptedSmtpServer smtp;
         test::ScriptedServer& server = std::string(c.server) == "ftp" ? static_cast<test::ScriptedServer&>(ftp) : smtp;
+        const bool tls = c.fault == Injected || c.fault == NoHandshake;
         switch (c.fault) {
         case Close: server.closeOn(c.verb); break;
         case Silence: server.silentOn(c.verb); break;
         case Endless: endlessReply(server, c.verb); break;
+        case Injected:
+        case NoHandshake: tlsStart(server, c.verb, c.fault); break;
         }
 
-        const Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/", std::chrono::milliseconds(300));
+        // A failed TLS start must not wait for replies: they are given far more time than connecting.
+        Order order = test::exampleOrder(ftp.port(), smtp.port(), folder.path() + "/",
+                                         tls ? std::chrono::seconds(30) : std::chrono::milliseconds(300),
+                                         std::chrono::milliseconds(300));
+        order.ftp.tls = tls && std::string(c.server) == "ftp";
         test::writeFile(folder.file("a.jpg"), "JPEG");
         order::PhotoList photos;
         photos.append();
@@ -95,6 +128,14 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(progress.failures(), Lines{c.message});
         EXPECT_EQ(std::filesystem::exists(folder.file("2026_12_09_09_05_07.txt")), c.localCopy);
+        if (!c.cause.empty()) {
+            ASSERT_FALSE(progress.details.empty());
+            EXPECT_NE(progress.details.back().find(c.cause), std::string::npos) << progress.details.back();
+        }
+        if (tls) {
+            server.waitUntilIdle();
+            EXPECT_EQ(server.transcript().back().substr(0, std::string(c.verb).size()), c.verb) << "nothing after the go-ahead";
+        }
     }
 }
 

@@ -63,6 +63,9 @@ TEST_F(PriceDownloadFormTest, AFailedDownloadKeepsTheOldList)
     EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Wystąpił błąd podczas pobierania cennika",
                                                             order::MessageIcon::Error}}));
     EXPECT_EQ(readFile(folder.file(".setcen.txt")), old);
+    EXPECT_EQ(dialogs.dialogDetails, std::vector<std::string>{"Cennik: http://127.0.0.1:" + std::to_string(lab.webPort())
+                                                              + "/.setcen.txt\nHTTP/1.0 404 File not found"})
+        << "the address and the server's reply, for the laboratory's support";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3) << "no temporary file stays";
 
     publish(std::string(2 * 1024 * 1024, 'x'));

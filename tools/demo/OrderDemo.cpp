@@ -40,9 +40,9 @@ public:
                   << (detail.empty() ? "" : " [" + detail + "]") << '\n';
         errors += icon == order::MessageIcon::Error ? 1 : 0;
     }
-    void messageDialog(order::MessageIcon icon, const std::string& text) override
+    void messageDialog(order::MessageIcon icon, const std::string& text, const std::string& detail) override
     {
-        std::cout << "Message: " << text << '\n';
+        std::cout << "Message: " << text << (detail.empty() ? "" : " [" + detail + "]") << '\n';
         errors += icon == order::MessageIcon::Error ? 1 : 0;
     }
     bool confirm(const std::string&) override { return false; }

@@ -24,7 +24,10 @@ public:
     {
         std::cerr << title << ": " << text << '\n';
     }
-    void messageDialog(fotozam::order::MessageIcon, const std::string& text) override { std::cerr << text << '\n'; }
+    void messageDialog(fotozam::order::MessageIcon, const std::string& text, const std::string&) override
+    {
+        std::cerr << text << '\n';
+    }
     bool confirm(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const fotozam::order::FilePickRequest&) override { return {}; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
