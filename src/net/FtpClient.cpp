@@ -19,8 +19,9 @@ namespace {
 constexpr std::chrono::milliseconds kQuitReplyWait{10};
 // The longest a goodbye may take to be written: after a failure it only ends the session.
 constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
-// How long a reply is awaited after the data connection failed: the server's word adds to the
-// cause when it is quick, and a silent network must not double the wait already spent.
+// How long a reply is awaited after the data connection broke: the server's word adds to the cause
+// when it is quick. After a data connection that went silent none is awaited: the network is likely
+// silent too, and the wait already spent is the one promised.
 constexpr std::chrono::milliseconds kReplyAfterDataFailure{2000};
 
 bool accepts(std::initializer_list<int> accepted, int code)
@@ -194,6 +195,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
 void FtpClient::throwWithQuickReply(const NetError& dataFailure)
 {
     std::string cause = dataFailure.what();
+    if (dynamic_cast<const TimeoutError*>(&dataFailure))
+        throw TimeoutError(cause);
     try {
         if (const auto reply = readReplyIfAny(kReplyAfterDataFailure))
             cause += "\n" + reply->text();

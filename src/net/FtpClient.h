@@ -56,7 +56,8 @@ public:
     // peer at the port the server named; 110, 125 or 150; with TLS the data connection's handshake,
     // taking up the control connection's session; the file from its first byte; 225, 226 or 250
     // within the reply time-out of the last byte. A data connection that cannot be opened or breaks
-    // throws NetError with its own cause, after a short wait for the server's reply (added to it).
+    // throws NetError with its own cause, after a short wait for the server's reply (added to it);
+    // one that went silent throws TimeoutError at once.
     void append(const std::string& localPath, const std::string& remoteName = "");
 
     // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is

@@ -12,6 +12,12 @@ public:
     using Error::Error;
 };
 
+// A wait that ran out: the peer, or the network to it, went silent.
+class TimeoutError : public NetError {
+public:
+    using NetError::NetError;
+};
+
 // A line longer than the reader allows: a broken or hostile peer.
 class LineTooLongError : public NetError {
 public:

@@ -135,6 +135,8 @@ int connectTo(const sockaddr* address, socklen_t length, int family, Deadline de
     }
     if (error != 0) {
         ::close(fd);
+        if (error == ETIMEDOUT)
+            throw TimeoutError(std::string("connect: ") + std::strerror(error));
         errno = error;
         throwSystemError("connect");
     }
@@ -189,7 +191,7 @@ std::shared_ptr<Resolution> resolve(const std::string& host, int port, Deadline 
                     break;
             }
             if (std::chrono::steady_clock::now() >= deadline)
-                throw NetError(host + ": the name was not resolved within the time-out");
+                throw TimeoutError(host + ": the name was not resolved within the time-out");
             callWaitHookIfDue();
         }
     }
@@ -312,7 +314,7 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
                 throwTlsError("TLS handshake");
             }
             if (!waitFor(wait, deadline))
-                throw NetError("TLS handshake: no answer within the time-out");
+                throw TimeoutError("TLS handshake: no answer within the time-out");
         }
     });
 }
@@ -416,7 +418,7 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Deadline dea
             if (moved.count >= 0)
                 return static_cast<std::size_t>(moved.count);
             if (!waitFor(moved.waitFor, deadline))
-                throw NetError("Timed out waiting for data");
+                throw TimeoutError("Timed out waiting for data");
         }
     });
 }
@@ -434,7 +436,7 @@ void TcpConnection::writeAll(std::string_view bytes)
                 stalled = std::chrono::steady_clock::now() + stallTimeout_;
                 callWaitHookIfDue();
             } else if (!waitFor(moved.waitFor, stalled)) {
-                throw NetError("Timed out sending: the peer takes no data");
+                throw TimeoutError("Timed out sending: the peer takes no data");
             }
         }
     });

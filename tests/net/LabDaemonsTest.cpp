@@ -171,8 +171,9 @@ TEST(LabDaemons, AServerIsKnownByItsCertificatesSubjectAltNameOnly)
             refusal = error.what();
         }
         EXPECT_EQ(refusal.empty(), c.accepted) << refusal;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_NE(refusal.find("certificate"), std::string::npos) << refusal;
+        }
     }
 }
 
