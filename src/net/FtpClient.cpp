@@ -17,8 +17,6 @@ namespace fotozam::net {
 namespace {
 
 constexpr std::chrono::milliseconds kQuitReplyWait{10};
-// The longest a goodbye may take to be written: after a failure it only ends the session.
-constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
 // How long a reply is awaited after the data connection broke: the server's word adds to the cause
 // when it is quick. After a data connection that went silent none is awaited: the network is likely
 // silent too, and the wait already spent is the one promised.
@@ -212,7 +210,7 @@ void FtpClient::disconnect() noexcept
         return;
     try {
         if (control_->isOpen() && !control_->broken()) {
-            control_->setStallTimeout(std::min(settings_.replyTimeout, kGoodbyeLimit));
+            control_->setStallTimeout(std::min(settings_.replyTimeout, TcpConnection::goodbyeLimit));
             send("QUIT");
             readReplyIfAny(kQuitReplyWait);
         }

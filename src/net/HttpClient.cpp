@@ -185,10 +185,8 @@ void HttpClient::readBody(const Reply& reply, const Sink& sink)
             std::size_t n = 0;
             try {
                 n = connection_->readSome(buffer, wanted, replyDeadline_);
-            } catch (const NetError&) {
-                if (std::chrono::steady_clock::now() >= replyDeadline_)
-                    throw lateReply();
-                throw;
+            } catch (const TimeoutError&) {
+                throw lateReply();
             }
             if (n == 0)
                 break;

@@ -66,9 +66,9 @@ public:
     // order, and the body is whole. Any other reply throws HttpError after its body was read and
     // dropped as it came (sink untouched; past 1 MiB the connection is closed instead). Transport
     // failures throw NetError: a close, also inside the header section or before the body announced
-    // by Content-Length or chunks is whole, a reply not whole within readTimeout, a broken chunk size line, a
-    // header section over 64 KiB, a line over 16384 bytes ("Max line length exceeded."). An error
-    // thrown by sink ends the request and closes the connection.
+    // by Content-Length or chunks is whole, a reply not whole within readTimeout, a broken chunk
+    // size line, a header section over 64 KiB, a line over 16384 bytes ("Max line length
+    // exceeded."). An error thrown by sink ends the request and closes the connection.
     void get(const std::string& url, const Sink& sink);
 
 private:

@@ -278,10 +278,9 @@ SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<i
 
 void SmtpClient::disconnectAfterFailure() noexcept
 {
-    constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
     try {
         if (connection_ && connection_->isOpen() && !connection_->broken() && !connection_->peerClosed()) {
-            const auto limit = std::min(settings_.replyTimeout, kGoodbyeLimit);
+            const auto limit = std::min(settings_.replyTimeout, TcpConnection::goodbyeLimit);
             connection_->setStallTimeout(limit);
             connection_->writeAll("QUIT\r\n");
             readServerReply<SmtpReplyAssembler>(*connection_, limit);

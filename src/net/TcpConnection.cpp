@@ -361,11 +361,6 @@ TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size
     throwTlsError("TLS write");
 }
 
-std::optional<std::string> TcpConnection::readLine(Milliseconds timeout, std::size_t maxLength)
-{
-    return readLine(std::chrono::steady_clock::now() + timeout, maxLength);
-}
-
 std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_t maxLength)
 {
     if (fd_ < 0)

@@ -41,10 +41,14 @@ public:
 
     static constexpr Milliseconds defaultConnectTimeout{30000};
     static constexpr Milliseconds defaultStallTimeout{60000};
+    // The longest a goodbye (a client's QUIT and its reply) may wait after a failure: it only ends
+    // a session that already failed.
+    static constexpr Milliseconds goodbyeLimit{5000};
 
     // Resolves host and connects to the first of its addresses that answers, all within
     // connectTimeout. The name is resolved on a thread of its own while this one waits through the
-    // wait hook: the system's resolver has no limit of ours. Throws NetError.
+    // wait hook: the system's resolver has no limit of ours. Throws NetError; TimeoutError when the
+    // time ran out.
     static TcpConnection connect(const std::string& host, int port, Milliseconds connectTimeout = defaultConnectTimeout);
 
     // Connects to another port of the machine at the far end of this connection.
@@ -63,7 +67,8 @@ public:
     // to the same server whose session this one takes up (FTPS data connections). Bytes received
     // after the peer's go-ahead and before the handshake fail it: read as replies inside TLS, they
     // would let a man in the middle speak for the server. Throws NetError with the reason, the
-    // certificate's fault included; the connection is then of no further use.
+    // certificate's fault included (TimeoutError for a handshake not answered in time); the
+    // connection is then of no further use.
     void startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
                   const TcpConnection* resumeFrom = nullptr);
     bool isTls() const { return ssl_ != nullptr; }
@@ -76,14 +81,13 @@ public:
     // deadline. Throws NetError when the peer closes first, on a socket error, and LineTooLongError
     // for a line longer than maxLength bytes (the line end not counted).
     std::optional<std::string> readLine(Deadline deadline, std::size_t maxLength = maxLineLength);
-    std::optional<std::string> readLine(Milliseconds timeout, std::size_t maxLength = maxLineLength);
 
     // Up to size bytes, waiting until the deadline for the first; 0 when the peer has closed. Throws
-    // NetError on a socket error or when nothing came by the deadline.
+    // NetError on a socket error, TimeoutError when nothing came by the deadline.
     std::size_t readSome(char* buffer, std::size_t size, Deadline deadline);
 
-    // Throws NetError when the peer has taken no byte for the stall time-out (60 s unless set),
-    // counted from the last byte it took.
+    // Throws TimeoutError when the peer has taken no byte for the stall time-out (60 s unless set),
+    // counted from the last byte it took; NetError on a socket error.
     void writeAll(std::string_view bytes);
     void setStallTimeout(Milliseconds timeout) { stallTimeout_ = timeout; }
 

@@ -10,12 +10,12 @@
 #include "support/RecordingProgress.h"
 #include "support/ScriptedSmtpServer.h"
 #include "support/TempFolder.h"
+#include "support/WholeOrder.h"
 #include "transmission/OrderMail.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <thread>
 
 namespace fotozam::net {
@@ -27,48 +27,16 @@ namespace {
 
 const std::string kMailError = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
 
-// Three loose photos (one empty) and a folder of two, sent over FTPS to server as user.
+// A whole order over FTPS to server, logged in as user.
 void sendsAWholeOrder(const test::LabDaemon& server, const std::string& user, const std::string& password)
 {
-    test::TempFolder folder;
     test::ScriptedSmtpServer smtp;
-    transmission::Order order = test::exampleOrder(server.port(), smtp.port(), folder.path() + "/", std::chrono::seconds(10));
+    transmission::Order order = test::exampleOrder(server.port(), smtp.port(), "", std::chrono::seconds(10));
     order.ftp.tls = true;
     order.ftp.user = user;
     order.ftp.password = password;
     order.trustedCertificateFile = server.certificate();
-    std::filesystem::create_directory(folder.file("Wakacje"));
-    const std::pair<std::string, std::string> files[] = {{"a.jpg", std::string(3 << 20, 'a')}, {"b.jpg", "JPEG"},
-                                                         {"pusty.jpg", ""}, {"Wakacje/c.jpg", std::string(70000, 'c')},
-                                                         {"Wakacje/d.jpg", "DDDD"}};
-    order::PhotoList photos;
-    for (const auto& [name, bytes] : files) {
-        test::writeFile(folder.file(name), bytes);
-        photos.append();
-        photos.setPlik(folder.file(name));
-        photos.setNazwa(name.substr(name.find('/') + 1));
-        if (name.find('/') != std::string::npos)
-            photos.setKat(folder.file("Wakacje/"));
-        photos.setIlosc(1);
-        photos.post();
-    }
-    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-    Regional formats = Regional::polish();
-    test::RecordingProgress progress;
-    EXPECT_TRUE(transmission::SendOrder(order, photos, clock, formats, progress));
-    ASSERT_TRUE(progress.failures().empty()) << progress.failures().front() << "\n" << progress.details.front();
-
-    const std::string orderDirectory = server.received() + "/2026_12_09_09_05_07_Jan_Kowalski/";
-    std::string folderDirectory;
-    for (const auto& entry : std::filesystem::directory_iterator(orderDirectory))
-        if (entry.is_directory())
-            folderDirectory = entry.path().string() + "/";
-    for (const auto& [name, bytes] : files) {
-        const bool inFolder = name.find('/') != std::string::npos;
-        const std::string path = inFolder ? folderDirectory + name.substr(name.find('/') + 1) : orderDirectory + name;
-        EXPECT_TRUE(test::readFile(path) == bytes) << path;
-    }
-    EXPECT_EQ(test::readFile(orderDirectory + "Opis.Txt"), test::readFile(folder.file("2026_12_09_09_05_07.txt")));
+    test::expectAWholeOrderArrives(order, server.received());
 }
 
 // Regression: the second data connection offered no session under TLS 1.3, and both servers

@@ -12,6 +12,7 @@
 #include "support/ReadBackMail.h"
 #include "support/RecordingProgress.h"
 #include "support/TempFolder.h"
+#include "support/WholeOrder.h"
 #include "transmission/OrderMail.h"
 
 #include <gtest/gtest.h>
@@ -112,30 +113,10 @@ TEST(TlsRealServer, ACertificateForAnotherNameOrFromAnUnknownAuthorityIsRefused)
 TEST(TlsRealServer, AWholeOrderGoesToAServerThatRequiresTls)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
-    test::TempFolder folder;
-    transmission::Order order = test::exampleOrder(lab.ftpsPort(), lab.smtpStartTlsPort(), folder.path() + "/");
+    transmission::Order order = test::exampleOrder(lab.ftpsPort(), lab.smtpStartTlsPort(), "");
     order.ftp.tls = true;
     order.trustedCertificateFile = lab.certificateAuthority();
-    order::PhotoList photos;
-    const std::pair<std::string, std::string> files[] = {{"a.jpg", std::string(3 << 20, 'a')}, {"b.jpg", "JPEG"},
-                                                         {"pusty.jpg", ""}};
-    for (const auto& [name, bytes] : files) {
-        test::writeFile(folder.file(name), bytes);
-        photos.append();
-        photos.setPlik(folder.file(name));
-        photos.setNazwa(name);
-        photos.setIlosc(1);
-        photos.post();
-    }
-    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-    Regional formats = Regional::polish();
-    test::RecordingProgress progress;
-    EXPECT_TRUE(transmission::SendOrder(order, photos, clock, formats, progress));
-    EXPECT_TRUE(progress.failures().empty()) << progress.failures().front() << "\n" << progress.details.front();
-    const std::string orderDirectory = lab.ftpRoot() + "/2026_12_09_09_05_07_Jan_Kowalski/";
-    for (const auto& [name, bytes] : files)
-        EXPECT_TRUE(test::readFile(orderDirectory + name) == bytes) << name;
-    EXPECT_EQ(test::readFile(orderDirectory + "Opis.Txt"), test::readFile(folder.file("2026_12_09_09_05_07.txt")));
+    test::expectAWholeOrderArrives(order, lab.ftpRoot());
     EXPECT_TRUE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));
 }
 
