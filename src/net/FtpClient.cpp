@@ -66,8 +66,7 @@ public:
     {
         if (fd_ < 0)
             throw NetError(path + ": " + std::strerror(errno));
-        struct stat status {};
-        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (::fstat(fd_, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
             ::close(fd_);
             throw NetError(path + ": not a regular file");
         }
@@ -77,9 +76,25 @@ public:
     LocalFile(const LocalFile&) = delete;
     LocalFile& operator=(const LocalFile&) = delete;
     int fd() const { return fd_; }
+    std::size_t size() const { return static_cast<std::size_t>(opened_.st_size); }
+
+    // Why the file is not what was opened any more, sent bytes of it having been read: shorter,
+    // longer or written since; empty when it is the same.
+    std::string changeAfter(std::size_t sent) const
+    {
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0)
+            return std::strerror(errno);
+        const bool written = now.st_mtim.tv_sec != opened_.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+        if (sent == size() && static_cast<std::size_t>(now.st_size) == size() && !written)
+            return "";
+        return "The file changed while it was sent: " + std::to_string(size()) + " bytes when its upload began, "
+               + std::to_string(sent) + " read, " + std::to_string(now.st_size) + " at its end";
+    }
 
 private:
     int fd_;
+    struct stat opened_ {};
 };
 
 } // namespace
@@ -171,13 +186,20 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     const FtpReply opening = readReply(settings_.replyTimeout);
     if (!accepts({110, 125, 150}, opening.code))
         throw FtpError(opening.text());
+    std::string changed;
     try {
         if (settings_.tls)
             data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
-        data->sendFile(file.fd());
+        changed = file.changeAfter(data->sendFile(file.fd(), file.size()));
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);
+    }
+    // A photo sent as neither its old nor its new self must not count as sent: the transfer is
+    // broken off, not ended.
+    if (!changed.empty()) {
+        data->close();
+        throw Error(withQuickReply(changed));
     }
     // The server's reply is due within the reply time-out of the last byte sent, its wait for the
     // end of the data included.
@@ -192,16 +214,20 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
 
 void FtpClient::throwWithQuickReply(const NetError& dataFailure)
 {
-    std::string cause = dataFailure.what();
     if (dynamic_cast<const TimeoutError*>(&dataFailure))
-        throw TimeoutError(cause);
+        throw TimeoutError(dataFailure.what());
+    throw NetError(withQuickReply(dataFailure.what()));
+}
+
+std::string FtpClient::withQuickReply(std::string cause)
+{
     try {
         if (const auto reply = readReplyIfAny(kReplyAfterDataFailure))
             cause += "\n" + reply->text();
     } catch (const NetError&) {
         // The data connection's failure is the cause; the control connection's state adds nothing.
     }
-    throw NetError(cause);
+    return cause;
 }
 
 void FtpClient::disconnect() noexcept

@@ -57,7 +57,8 @@ public:
     // taking up the control connection's session; the file from its first byte; 225, 226 or 250
     // within the reply time-out of the last byte. A data connection that cannot be opened or breaks
     // throws NetError with its own cause, after a short wait for the server's reply (added to it);
-    // one that went silent throws TimeoutError at once.
+    // one that went silent throws TimeoutError at once. A file that is shorter, longer or written
+    // when its upload ends throws Error: what the server got is neither version of it.
     void append(const std::string& localPath, const std::string& remoteName = "");
 
     // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is
@@ -72,7 +73,10 @@ private:
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
     FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);
     void login();
+    // After a failed transfer: a silent one is thrown at once; otherwise the server's reply, when it
+    // comes within a short wait, is added to the cause.
     [[noreturn]] void throwWithQuickReply(const NetError& dataFailure);
+    std::string withQuickReply(std::string cause);
 
     Settings settings_;
     std::optional<TcpConnection> control_;

@@ -439,14 +439,14 @@ void TcpConnection::writeAll(std::string_view bytes)
 
 // Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
 // buffers were slower (bench/ftp_bench.py).
-std::size_t TcpConnection::sendFile(int fileDescriptor)
+std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
     std::vector<char> buffer(256 * 1024);
     std::size_t sent = 0;
-    for (;;) {
-        const auto n = ::read(fileDescriptor, buffer.data(), buffer.size());
+    while (sent < size) {
+        const auto n = ::read(fileDescriptor, buffer.data(), std::min(buffer.size(), size - sent));
         if (n == 0)
             return sent;
         if (n < 0 && errno == EINTR)
@@ -456,6 +456,7 @@ std::size_t TcpConnection::sendFile(int fileDescriptor)
         writeAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         sent += static_cast<std::size_t>(n);
     }
+    return sent;
 }
 
 std::string TcpConnection::localAddress() const

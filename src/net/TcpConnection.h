@@ -91,9 +91,9 @@ public:
     void writeAll(std::string_view bytes);
     void setStallTimeout(Milliseconds timeout) { stallTimeout_ = timeout; }
 
-    // Sends the rest of an open file, from its current position to its end, a piece at a time (never
-    // the whole file in memory). Returns the number of bytes sent.
-    std::size_t sendFile(int fileDescriptor);
+    // Sends up to size bytes of an open file from its current position, a piece at a time (never
+    // the whole file in memory). Returns the number of bytes sent: fewer when the file ended first.
+    std::size_t sendFile(int fileDescriptor, std::size_t size);
 
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open;
     // in TLS, a close_notify waiting unread counts as closed.

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -184,6 +188,37 @@ TEST_F(FtpClientTest, AServerClosingMidTransferFailsTheUpload)
     client.connect();
     server.closeDuringTransfer();
     EXPECT_THROW(client.append(localFile("big.jpg", std::string(8 << 20, 'x'))), Error);
+}
+
+// Regression: a photo cut short by another program while it was sent went up as neither version
+// (11,272,192 of 30,000,000 bytes, then 5,000,000), and the order was reported as sent.
+TEST_F(FtpClientTest, APhotoThatChangesWhileItIsSentFailsItsUpload)
+{
+    const std::size_t size = 16 << 20;
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"cut short", [](const std::string& path) { ::truncate(path.c_str(), 1 << 20); }},
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+        {"written over", [](const std::string& path) { std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << "JPEG"; }},
+    };
+    client.connect();
+    server.readDataAt(32 << 20);
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const std::string path = localFile("a.jpg", std::string(size, 'x'));
+        bool changed = false;
+        // The upload's waits call the hook, so the file changes while the upload runs.
+        const ScopedWaitHook changeOnce([&] {
+            if (!std::exchange(changed, true))
+                change(path);
+        });
+        try {
+            client.append(path);
+            ADD_FAILURE() << "taken for sent";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("The file changed while it was sent", 0), 0u) << error.what();
+        }
+        EXPECT_TRUE(changed);
+    }
 }
 
 TEST_F(FtpClientTest, RefusedRepliesAndSilenceFail)
