@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,20 +16,27 @@
 namespace fotozam {
 namespace {
 
-// Removes what writers of target that were killed left behind: temporary files named like ours that
-// no living writer holds locked (a writer's lock ends with it).
-void removeStaleTemporaries(const std::string& target)
+// The mark in every temporary file's name: ".<target's name>.fotozam-tmp-XXXXXX", a name no person
+// would give a file, so the clean-up never takes a customer's "Ust.ini.backup" for one of ours.
+constexpr std::string_view kTemporaryMark = ".fotozam-tmp-";
+
+bool isOurTemporary(const std::string& name)
 {
-    const std::filesystem::path path(target);
-    const std::string prefix = path.filename().string() + ".";
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const auto mark = name.rfind(kTemporaryMark);
+    return name.size() > 1 && name[0] == '.' && mark != std::string::npos && mark > 1
+           && name.size() == mark + kTemporaryMark.size() + 6
+           && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + kTemporaryMark.size()), name.end(),
+                          [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes what killed writers left in folder: our temporary files, of any target (a description
+// copy's name is new with every order), that no living writer holds locked (a lock ends with its
+// writer).
+void removeStaleTemporaries(const std::filesystem::path& folder)
+{
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const bool temporary = name.size() == prefix.size() + 6 && name.starts_with(prefix)
-                               && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                                              [](unsigned char c) { return std::isalnum(c) != 0; });
-        if (!temporary)
+        if (!isOurTemporary(it->path().filename().string()))
             continue;
         const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
@@ -54,10 +62,12 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
     if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0))
         return false;
 
-    removeStaleTemporaries(target);
+    const std::filesystem::path targetPath(target);
+    const std::filesystem::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : ".";
+    removeStaleTemporaries(folder);
     // mkstemp makes the file readable by its owner only; a new file stays so, as it may hold the
     // customer's name, address and phone.
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = (folder / ("." + targetPath.filename().string() + std::string(kTemporaryMark) + "XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;

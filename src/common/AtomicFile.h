@@ -9,9 +9,11 @@
 namespace fotozam {
 
 // Writes bytes to path atomically, keeping an existing file's permissions (a new file is readable
-// by its owner only) and writing through a symbolic link to its target. Temporary files that killed
-// writers left beside it are removed first. Returns false, leaving everything as it was, when the
-// file is read-only (no write permission, whoever the user) or cannot be written.
+// by its owner only) and writing through a symbolic link to its target. The temporary file is
+// ".<name>.fotozam-tmp-XXXXXX" beside the target; such files that killed writers left in that folder,
+// of any target, are removed first, and no other file is touched. Returns false, leaving everything
+// as it was, when the file is read-only (no write permission, whoever the user) or cannot be
+// written.
 [[nodiscard]] bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace fotozam

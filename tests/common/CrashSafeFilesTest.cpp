@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <signal.h>
@@ -30,14 +32,23 @@ void killWriterAtRandom(const std::string& path, WriteA writeA, WriteB writeB)
     std::mt19937 random(20261209);
     std::uniform_int_distribution<int> microseconds(0, 15000);
     for (int round = 0; round < 40; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            for (;;) {
+            for (bool told = false;; told = true) {
                 writeB();
                 writeA();
+                // The kill is timed from here, so that it lands among the writes, not before them.
+                if (!told)
+                    (void)::write(started[1], "w", 1);
             }
         }
+        char byte;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
+        ::close(started[0]);
+        ::close(started[1]);
         ::usleep(static_cast<useconds_t>(microseconds(random)));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
@@ -58,6 +69,31 @@ TEST(CrashSafeFiles, AKilledCloseLeavesTheOldOrTheNewCustomerData)
                                 "Błyszczący"};
     killWriterAtRandom(path, [&] { order::writeCustomerData(path, ola); },
                        [&] { order::writeCustomerData(path, jan); });
+}
+
+// Regression: the clean-up took any unlocked "<target>.XXXXXX" for a killed writer's temporary file,
+// and a customer's "Ust.ini.kopia1" beside the program disappeared at the next write; a description
+// copy's temporary file, its name new with every order, was never removed.
+TEST(CrashSafeFiles, OnlyTheProgramsOwnUnlockedTemporaryFilesAreRemoved)
+{
+    test::TempFolder folder;
+    const std::string customers[] = {"Ust.ini.backup", "Ust.ini.kopia1", ".setcen.txt.backup", "Ust.ini.ABC123",
+                                     ".Ust.ini.fotozam-tmp-", "fotozam-tmp-abcdef"};
+    for (const std::string& name : customers)
+        test::writeFile(folder.file(name), "the customer's");
+    const std::string stale = folder.file(".2026_12_09_09_05_07.txt.fotozam-tmp-Ab12Cd");
+    const std::string held = folder.file(".Ust.ini.fotozam-tmp-ZZ9ZZ9");
+    test::writeFile(stale, "left by a killed writer");
+    test::writeFile(held, "being written");
+    const int writer = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    ASSERT_TRUE(replaceFileAtomically(folder.file("Ust.ini"), "[Dane]\r\n"));
+    for (const std::string& name : customers)
+        EXPECT_EQ(test::readFile(folder.file(name)), "the customer's") << name;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(held)) << "a living writer's";
+    ::close(writer);
 }
 
 // Regression: Ust.ini and the temporary files beside it were readable by every user of the machine.
