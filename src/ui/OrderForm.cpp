@@ -3,6 +3,7 @@
 #include "common/FolderSearch.h"
 #include "common/LocaleNumbers.h"
 #include "common/Paths.h"
+#include "order/EmailAddress.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
 #include "transmission/Progress.h"
@@ -37,9 +38,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 namespace fotozam::ui {
 namespace {
+
+constexpr const char* kWrongMailMessage = "Adres eMail jest nieprawidłowy.";
 
 const QStringList kPickupItems = {"Osobisty", "Poczta"};
 const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2x21,2", "17,8x24",
@@ -422,8 +426,26 @@ void OrderForm::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         handle([this] { FormShow(); });
+        focusFirstEmptyField();
     }
     QWidget::showEvent(event);
+}
+
+// What the customer types first goes into the first field still to fill, not into the grid that
+// the designed tab order would give it.
+void OrderForm::focusFirstEmptyField()
+{
+    const std::pair<QWidget*, bool> fields[] = {
+        {EdImie, EdImie->text().isEmpty()}, {EdNazwisko, EdNazwisko->text().isEmpty()},
+        {MAdr, MAdr->toPlainText().isEmpty()}, {EdMail, EdMail->text().isEmpty()}, {EdTel, EdTel->text().isEmpty()},
+    };
+    for (const auto& [field, empty] : fields) {
+        if (empty) {
+            field->setFocus();
+            return;
+        }
+    }
+    DBGrid1->setFocus();
 }
 
 void OrderForm::closeEvent(QCloseEvent* event)
@@ -542,19 +564,25 @@ void OrderForm::FormClose()
 }
 
 // The first missing item shows its marker and nothing else happens; then the order goes out.
+// The first field refused is marked and takes the focus, so the customer types the fix at once.
+// An e-mail address the laboratory could not answer is refused like a missing one, and said why.
 void OrderForm::Button1Click()
 {
-    const std::pair<bool, QLabel*> checks[] = {
-        {EdImie->text().isEmpty(), ImgImie},
-        {EdNazwisko->text().isEmpty(), ImgNazw},
-        {EdMail->text().isEmpty(), ImgMail},
-        {MAdr->toPlainText().isEmpty(), ImgAdres},
-        {EdTel->text().isEmpty(), ImgTel},
-        {Mem.recordCount() == 0, ImgZdj},
+    const bool mailTyped = !EdMail->text().isEmpty();
+    const std::tuple<bool, QLabel*, QWidget*> checks[] = {
+        {EdImie->text().isEmpty(), ImgImie, EdImie},
+        {EdNazwisko->text().isEmpty(), ImgNazw, EdNazwisko},
+        {!order::isEmailAddress(EdMail->text().toStdString()), ImgMail, EdMail},
+        {MAdr->toPlainText().isEmpty(), ImgAdres, MAdr},
+        {EdTel->text().isEmpty(), ImgTel, EdTel},
+        {Mem.recordCount() == 0, ImgZdj, DBGrid1},
     };
-    for (const auto& [missing, marker] : checks) {
-        if (missing) {
+    for (const auto& [refused, marker, field] : checks) {
+        if (refused) {
             marker->show();
+            field->setFocus();
+            if (marker == ImgMail && mailTyped)
+                environment_.dialogs.messageDialog(order::MessageIcon::Error, kWrongMailMessage, "");
             return;
         }
     }

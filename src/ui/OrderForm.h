@@ -68,6 +68,7 @@ private:
     bool handle(Handler&& handler);
 
     void FormShow();
+    void focusFirstEmptyField();
     void FormClose();
     void Button1Click();
     void Button2Click();

@@ -25,20 +25,15 @@ TEST(GeneralErrorReport, AppendsAFullStopAfterCharactersThatFollowIt)
         EXPECT_EQ(generalErrorText(message), shown) << message;
 }
 
-TEST(GeneralErrorReport, ShowsAThrownErrorAndSkipsTheRestOfTheHandler)
+TEST(GeneralErrorReport, ShowsAThrownErrorAndTellsTheHandlerDidNotEnd)
 {
     test::ScriptedDialogs dialogs;
-    bool rest = false;
-    runReportingErrors(dialogs, "fotozam", [&] {
-        throw IniWriteError("/x/Ust.ini");
-        rest = true;
-    });
-    EXPECT_FALSE(rest);
+    EXPECT_FALSE(runReportingErrors(dialogs, "fotozam", [] { throw IniWriteError("/x/Ust.ini"); }));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], (test::ShownMessage{test::ShownMessage::Box, "fotozam", "Unable to write to /x/Ust.ini.", MessageIcon::Error}));
 
-    runReportingErrors(dialogs, "fotozam", [] {});
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(runReportingErrors(dialogs, "fotozam", [] {}));
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "nothing shown for a handler that ran to its end";
 }
 
 } // namespace

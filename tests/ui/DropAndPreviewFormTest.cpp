@@ -128,8 +128,9 @@ TEST_F(DropAndPreviewFormTest, NothingIsDroppedWhileTheOrderIsSent)
 {
     test::writeFile(folder.file("fsrv.ini"), "[Dane]\r\nHost=127.0.0.1\r\nPort=9\r\n");
     restart();
-    for (const char* field : {"EdImie", "EdNazwisko", "EdMail", "EdTel"})
+    for (const char* field : {"EdImie", "EdNazwisko", "EdTel"})
         control<QLineEdit>(field)->setText("x");
+    control<QLineEdit>("EdMail")->setText("x@x.pl");
     control<QPlainTextEdit>("MAdr")->setPlainText("x");
     addFiles({photo("a.jpg")});
 
