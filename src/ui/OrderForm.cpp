@@ -200,7 +200,8 @@ QPlainTextEdit* placeMemo(QWidget* parent, const char* name, int top, int height
 {
     auto* memo = place<QPlainTextEdit>(parent, name, 80, top, 185, height);
     memo->setTabChangesFocus(true);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines wrap; an address longer than its box scrolls rather than hiding its first or last line.
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return memo;
 }
@@ -224,11 +225,13 @@ OrderForm::OrderForm(OrderFormEnvironment environment)
     : environment_(std::move(environment)), applicationTitle_(applicationTitle(environment_.executablePath))
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle("Zamówienia");
     setFont(formFont());
-    setFixedSize(525, 467);
     createControls();
+    // Opens at its designed size, which is also the smallest; a larger window gives the photo list room.
+    setMinimumSize(525, 467);
+    resize(minimumSize());
     connectHandlers();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -250,7 +253,8 @@ void OrderForm::createControls()
     if (classicStyle)
         classicStyle->setParent(this);
 
-    auto* groupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, 525, 214);
+    GroupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, 525, 214);
+    auto* groupBox1 = GroupBox1;
     if (classicStyle)
         groupBox1->setStyle(classicStyle);
     groupBox1->setTitle("Zdjęcia");
@@ -327,7 +331,6 @@ void OrderForm::createGrid(QWidget* parent)
     previews_ = new PhotoPreviews(this);
     gridModel_ = new PhotoGridModel(Mem, *previews_, DBGrid1);
     DBGrid1->setModel(gridModel_);
-    connect(previews_, &PhotoPreviews::photoRead, grid, &PhotoGrid::refreshToolTip);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setMinimumSectionSize(1);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 5);
@@ -446,6 +449,15 @@ void OrderForm::focusFirstEmptyField()
         }
     }
     DBGrid1->setFocus();
+}
+
+// The photo group and its grid take what the window has beyond its designed size.
+void OrderForm::resizeEvent(QResizeEvent* event)
+{
+    const QSize extra = size() - minimumSize();
+    GroupBox1->resize(525 + extra.width(), 214 + extra.height());
+    DBGrid1->resize(497 + extra.width(), 165 + extra.height());
+    QWidget::resizeEvent(event);
 }
 
 void OrderForm::closeEvent(QCloseEvent* event)

@@ -17,6 +17,7 @@
 #include <string>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,6 +51,7 @@ protected:
     // closes, also when "Ust.ini" could not be written.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The grid's and its cell editor's keys, and photos dropped on a text field.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Local files and folders dropped anywhere on the form are added as the two add buttons add
@@ -106,6 +108,7 @@ private:
     bool followingCursor_ = false;
 
     QPushButton* Button1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
     QTableView* DBGrid1 = nullptr;
     QLineEdit* EdImie = nullptr;
     QLineEdit* EdNazwisko = nullptr;

@@ -31,6 +31,13 @@ bool PhotoGrid::viewportEvent(QEvent* event)
     return handled;
 }
 
+void PhotoGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (roles.isEmpty() || roles.contains(Qt::ToolTipRole))
+        refreshToolTip();
+}
+
 void PhotoGrid::refreshToolTip()
 {
     if (!QToolTip::isVisible() || QToolTip::text() != shownToolTip_ || !toolTipCell_.isValid())

@@ -5,7 +5,8 @@
 // shows the refusal once, and the editor keeps the typed text until it is mended or abandoned with
 // Escape.
 // Tab from the editor stores and leaves the grid, as Tab without the editor does.
-// A tooltip resting on a cell can be shown anew when what the cell's tooltip says has changed.
+// A tooltip resting on a cell follows what the cell's tooltip says at once (a preview read, another
+// print size).
 
 #include <QPointer>
 #include <QTableView>
@@ -28,10 +29,8 @@ public:
 
     PhotoGrid(Handlers handlers, QWidget* parent);
 
-    // The tooltip on show, if any, takes what its cell's tooltip says now.
-    void refreshToolTip();
-
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     bool viewportEvent(QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -41,6 +40,8 @@ protected:
 
 private:
     int editorRow(const QWidget* editor) const;
+    // The tooltip on show, if any, takes what its cell's tooltip says now.
+    void refreshToolTip();
 
     Handlers handlers_;
     bool storing_ = false;

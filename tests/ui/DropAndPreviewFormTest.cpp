@@ -179,6 +179,11 @@ TEST_F(DropAndPreviewFormTest, PoorPhotosAreMarkedForThePrintSizeChosen)
     EXPECT_FALSE(marked(0) || marked(1));
     EXPECT_TRUE(marked(2));
     EXPECT_TRUE(hover(1).contains("Odbitka 8,9x12,7: wystarczająca jakość (199 ppi)"));
+
+    choosePrintSize("30x45");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("Odbitka 30x45: słaba jakość — odbitka może być nieostra (56 ppi)"))
+        << "the tooltip on show follows the size at once: " << QToolTip::text().toStdString();
 }
 
 } // namespace

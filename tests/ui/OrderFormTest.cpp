@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <sys/stat.h>
 
@@ -73,8 +74,6 @@ TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
     };
     open();
     EXPECT_EQ(form->size(), QSize(525, 467));
-    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "not resizable";
-    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
@@ -123,6 +122,46 @@ TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
     }
     EXPECT_FALSE(grid->verticalHeader()->isVisible()) << "no record indicator";
     EXPECT_FALSE(grid->tabKeyNavigation()) << "Tab leaves the grid";
+}
+
+TEST_F(OrderFormTest, ALargerWindowGivesThePhotoListRoomAndMovesNothingElse)
+{
+    open();
+    EXPECT_EQ(form->minimumSize(), QSize(525, 467)) << "the designed size is the smallest";
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QHash<QString, QRect> designed;
+    for (QWidget* widget : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        designed[widget->objectName()] = widget->geometry();
+
+    form->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(control("GroupBox1")->geometry(), QRect(0, 253, 1000, 447));
+    EXPECT_EQ(control("DBGrid1")->geometry(), QRect(16, 40, 972, 398));
+    for (QWidget* widget : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->objectName() != "GroupBox1") {
+            EXPECT_EQ(widget->geometry(), designed[widget->objectName()]) << widget->objectName().toStdString();
+        }
+    }
+
+    form->resize(525, 467);
+    QApplication::processEvents();
+    EXPECT_EQ(control("DBGrid1")->geometry(), QRect(16, 40, 497, 165)) << "back at the designed size";
+}
+
+TEST_F(OrderFormTest, AnAddressOrRemarkLongerThanItsBoxScrolls)
+{
+    open();
+    for (const char* memo : {"MAdr", "MUwagi"}) {
+        auto* box = control<QPlainTextEdit>(memo);
+        EXPECT_FALSE(box->verticalScrollBar()->isVisible()) << memo;
+        box->setPlainText("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+        QApplication::processEvents();
+        EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << memo;
+        box->moveCursor(QTextCursor::Start);
+        EXPECT_EQ(box->verticalScrollBar()->value(), 0) << memo;
+        box->moveCursor(QTextCursor::End);
+        EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect())) << memo << ": the last line shows";
+    }
 }
 
 TEST_F(OrderFormTest, TabVisitsTheControlsInTheDesignedOrder)
