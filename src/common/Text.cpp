@@ -14,21 +14,28 @@ std::size_t characterCount(std::string_view utf8)
     return count;
 }
 
-std::string leftCharacters(std::string_view utf8, std::size_t count)
+std::string leftCharacters(std::string_view utf8, std::size_t count, std::size_t maxBytes)
 {
     std::size_t at = 0;
-    for (; at < utf8.size() && count > 0; --count)
-        at += cp1250::characterLength(utf8[at]);
+    for (; at < utf8.size() && count > 0; --count) {
+        const std::size_t next = std::min(at + cp1250::characterLength(utf8[at]), utf8.size());
+        if (next > maxBytes)
+            break;
+        at = next;
+    }
     return std::string(utf8.substr(0, at));
 }
 
-std::string rightCharacters(std::string_view utf8, std::size_t count)
+std::string rightCharacters(std::string_view utf8, std::size_t count, std::size_t maxBytes)
 {
-    const std::size_t total = characterCount(utf8);
-    if (total <= count)
-        return std::string(utf8);
-    const std::size_t dropped = leftCharacters(utf8, total - count).size();
-    return std::string(utf8.substr(std::min(dropped, utf8.size())));
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < utf8.size(); at += cp1250::characterLength(utf8[at]))
+        starts.push_back(at);
+    for (std::size_t i = starts.size() > count ? starts.size() - count : 0; i < starts.size(); ++i) {
+        if (utf8.size() - starts[i] <= maxBytes)
+            return std::string(utf8.substr(starts[i]));
+    }
+    return {};
 }
 
 std::string shortenedName(std::string_view name, std::size_t maxCharacters)

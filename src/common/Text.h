@@ -3,6 +3,7 @@
 // Character-level operations on UTF-8 text: lengths count characters, and cutting never splits one.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,10 @@ namespace fotozam {
 
 std::size_t characterCount(std::string_view utf8);
 
-// The first or the last count characters of the text (all of it when it is shorter).
-std::string leftCharacters(std::string_view utf8, std::size_t count);
-std::string rightCharacters(std::string_view utf8, std::size_t count);
+// The first or the last count characters of the text (all of it when it is shorter), and fewer
+// when they would take more than maxBytes bytes.
+std::string leftCharacters(std::string_view utf8, std::size_t count, std::size_t maxBytes = SIZE_MAX);
+std::string rightCharacters(std::string_view utf8, std::size_t count, std::size_t maxBytes = SIZE_MAX);
 
 // A file name of at most maxCharacters: a longer one loses the end of its base, so it keeps its
 // extension (from the last "."); only an extension that alone does not fit is cut too.

@@ -5,6 +5,7 @@
 #include "transmission/ServerNames.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fotozam::transmission {
 namespace {
@@ -98,7 +99,7 @@ OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regiona
     order.stem = date + "_" + time;
     order.name = order.stem + "_" + Transliterate(details.firstName) + "_" + Transliterate(details.surname);
     std::replace(order.name.begin(), order.name.end(), ' ', '_');
-    order.name = serverForm(order.name);
+    order.name = leftCharacters(serverForm(order.name), SIZE_MAX, kServerNameBytes);
     return order;
 }
 

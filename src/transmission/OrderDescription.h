@@ -55,7 +55,9 @@ private:
 
 struct OrderName {
     std::string stem;  // date "_" time, in the switched formats: "2026_12_09_09_05_07"
-    std::string name;  // stem "_" first name "_" surname, transliterated, spaces as "_", in server form
+    // stem "_" first name "_" surname, transliterated, spaces as "_", in server form; the end of
+    // the names is cut where the whole would pass kServerNameBytes
+    std::string name;
 };
 
 // Switches the process's date and time formats for the rest of the run (date and time separators

@@ -4,7 +4,7 @@
 #include "common/Text.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 #include <unordered_map>
 
 namespace fotozam::transmission {
@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kNazwaLength = 40;
 constexpr std::size_t kDirectoryLength = 200;
+constexpr std::size_t kNameBytes = kServerNameBytes;
 
 // How long a name may be, and how a longer one is shortened: a file name in its base, so it keeps
 // its "_N" and extension; a directory name (no extension) at its front, as the folder's own name
@@ -22,7 +23,7 @@ struct NameRule {
 };
 constexpr NameRule kNazwaRule{kNazwaLength, false};
 constexpr NameRule kDirectoryRule{kDirectoryLength, true};
-constexpr NameRule kFileNameRule{std::numeric_limits<std::size_t>::max(), false};
+constexpr NameRule kFileNameRule{SIZE_MAX, false};
 
 // What the server compares: server forms, letter case folded (one character for one).
 std::string serverKey(std::string_view name)
@@ -45,21 +46,42 @@ NameParts partsOf(std::string_view name, NameRule rule)
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+bool fits(std::string_view name, NameRule rule)
+{
+    return name.size() <= kNameBytes && characterCount(name) <= rule.maxCharacters;
+}
+
+// The name of parts cut to the rule: the base loses its end (a directory name its front) so that
+// the tail stays whole; only a tail that alone does not fit is cut too.
+std::string cutToRule(const NameParts& parts, NameRule rule)
+{
+    const std::size_t tailCharacters = characterCount(parts.tail);
+    if (tailCharacters >= rule.maxCharacters || parts.tail.size() >= kNameBytes)
+        return leftCharacters(parts.tail, rule.maxCharacters, kNameBytes);
+    const std::size_t characters = rule.maxCharacters - tailCharacters, bytes = kNameBytes - parts.tail.size();
+    return (rule.directory ? rightCharacters(parts.base, characters, bytes) : leftCharacters(parts.base, characters, bytes))
+           + parts.tail;
+}
+
+std::string suffix(const NameParts& parts, int n)
+{
+    return "_" + std::to_string(n) + parts.tail;
+}
+
 bool fitsUncut(const NameParts& parts, int n, NameRule rule)
 {
-    return characterCount(parts.base) + characterCount("_" + std::to_string(n) + parts.tail) <= rule.maxCharacters;
+    return fits(parts.base + suffix(parts, n), rule);
 }
 
 std::string candidate(const NameParts& parts, int n, NameRule rule)
 {
-    const std::string suffix = "_" + std::to_string(n) + parts.tail;
-    if (fitsUncut(parts, n, rule))
-        return parts.base + suffix;
-    const std::size_t suffixLength = characterCount(suffix);
-    if (suffixLength >= rule.maxCharacters)
-        return leftCharacters(suffix, rule.maxCharacters);
-    const std::size_t kept = rule.maxCharacters - suffixLength;
-    return (rule.directory ? rightCharacters(parts.base, kept) : leftCharacters(parts.base, kept)) + suffix;
+    return cutToRule({parts.base, suffix(parts, n)}, rule);
+}
+
+// A name as it can stand on a server before it is made distinct.
+std::string fitted(std::string_view name, NameRule rule)
+{
+    return fits(name, rule) ? std::string(name) : cutToRule(partsOf(name, rule), rule);
 }
 
 // The names one server directory holds, counted by what the server compares, and for names being
@@ -263,7 +285,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         }
         const auto [found, added] = folderOfKat.try_emplace(photo.Kat, folders.size());
         if (added) {
-            folders.push_back({rightCharacters(serverForm(folderDirectoryName(photo.Kat, style)), kDirectoryLength), {}});
+            folders.push_back({fitted(serverForm(folderDirectoryName(photo.Kat, style)), kDirectoryRule), {}});
             orderDirectory.hold(serverKey(folders.back().directory));
         }
         folders[found->second].rows.push_back(row);
@@ -278,7 +300,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         NameRegister directory;
         std::vector<std::string*> names;
         for (const std::size_t row : folder.rows) {
-            places[row] = {folder.directory, serverForm(fileNamePart(photos.record(static_cast<int>(row)).Plik, style))};
+            places[row] = {folder.directory, fitted(serverForm(fileNamePart(photos.record(static_cast<int>(row)).Plik, style)), kFileNameRule)};
             directory.hold(serverKey(places[row].name));
             names.push_back(&places[row].name);
         }

@@ -8,11 +8,16 @@
 #include "order/PhotoList.h"
 #include "transmission/Progress.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fotozam::transmission {
+
+// The longest name a server's file system holds, in bytes of UTF-8, the widest form a server keeps
+// names in. Every name an order sends fits it.
+inline constexpr std::size_t kServerNameBytes = 255;
 
 // The name of the order description file in the order directory.
 inline constexpr std::string_view kDescriptionFileName = "Opis.Txt";
@@ -30,7 +35,8 @@ bool sameOnServer(std::string_view a, std::string_view b);
 
 // The first of base_1.ext, base_2.ext, … (for a name without a dot: _1name, _2name, …) that no
 // record of the list holds in Nazwa, as the server compares names. A candidate over 40 characters
-// is shortened in its base, so it keeps its "_N" and extension and is stored as tested.
+// (or kServerNameBytes) is shortened in its base, so it keeps its "_N" and extension and is stored
+// as tested.
 std::string MakeUniqueName(const order::PhotoList& photos, std::string_view name);
 
 // Gives the loose photos (they share the order directory with the description file) names that
@@ -53,8 +59,8 @@ struct ServerPlace {
 
 // The place of every record, by row, once CheckNames has run. Loose photos go under their Nazwa.
 // Each source folder gets a directory of its own, named by folderDirectoryName and kept to its
-// last 200 characters (the folder's own name is at the end); its photos go under their local file
-// names. Directories that are the same on the server as each other, as a loose photo or as the
+// last 200 characters and kServerNameBytes (the folder's own name is at the end); its photos go
+// under their local file names, a name over kServerNameBytes losing the end of its base. Directories that are the same on the server as each other, as a loose photo or as the
 // description file, and photos of one directory that are the same on the server, get "_N" as
 // CheckNames gives it; everything else keeps its name.
 std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle style = kHostPathStyle);

@@ -14,6 +14,15 @@ TEST(Text, CountsAndCutsWholeCharacters)
     EXPECT_EQ(leftCharacters("a😀b", 2), "a😀");
     EXPECT_EQ(rightCharacters("Żółć gęślą", 3), "ślą");
     EXPECT_EQ(rightCharacters("abc", 10), "abc");
+
+    // A byte limit never splits a character: "Ż", "ó", "ł" and "ć" take two bytes each.
+    EXPECT_EQ(leftCharacters("Żółć", 10, 5), "Żó");
+    EXPECT_EQ(leftCharacters("Żółć", 1, 5), "Ż");
+    EXPECT_EQ(leftCharacters("Żółć", 10, 1), "");
+    EXPECT_EQ(rightCharacters("Żółć", 10, 5), "łć");
+    EXPECT_EQ(rightCharacters("Żółć", 1, 5), "ć");
+    EXPECT_EQ(rightCharacters("Żółć", 10, 1), "");
+    EXPECT_EQ(rightCharacters("a😀b", 10, 5), "😀b");
 }
 
 TEST(Text, ShortenedNamesKeepTheirExtension)

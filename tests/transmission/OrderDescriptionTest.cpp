@@ -105,6 +105,32 @@ TEST(OrderDescription, TheOrderNameIsInServerForm)
     EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07__rjan_Nowak_Kowalska_____");
 }
 
+// Regression: names of 116 and 126 letters made a directory name the server refused on every send.
+TEST(OrderDescription, AnOrderNameOverWhatAServerHoldsLosesTheEndOfTheNames)
+{
+    test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+    Regional formats = Regional::polish();
+    OrderDetails d = details();
+    d.firstName = std::string(116, 'a');
+    d.surname = std::string(126, 'b');
+    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07_" + std::string(116, 'a') + "_" + std::string(118, 'b'));
+
+    // "Ö" and "ß" stay as they are and take two bytes each; no letter is split.
+    d.firstName = "Jan";
+    std::string surname;
+    for (int i = 0; i < 120; ++i)
+        surname += "Öß";
+    d.surname = surname;
+    std::string kept;
+    for (int i = 0; i < 57; ++i)
+        kept += "Öß";
+    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07_Jan_" + kept + "Ö") << "254 bytes";
+
+    d.firstName = "Ala";
+    d.surname = "Nowak";
+    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07_Ala_Nowak") << "a name that fits is unchanged";
+}
+
 TEST(OrderDescription, PaddingNeverCuts)
 {
     EXPECT_EQ(PadLeft("3", 4), "   3");

@@ -147,7 +147,14 @@ TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
             out.emplace_back(place.directory, place.name);
         return out;
     };
+    const auto times = [](const std::string& text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += text;
+        return out;
+    };
     const std::string deep = "/" + std::string(150, 'd') + "/" + std::string(100, 'e') + "/";
+    const std::string polish = "/" + times("ż", 200) + "/";
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> photos;
@@ -165,10 +172,21 @@ TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
          {{"/Я/1.jpg", "/Я/"}, {"/Ж/2.jpg", "/Ж/"}, {"/X/3.jpg", "/X/"}, {"/x/4.jpg", "/x/"}},
          {{"____1", "1.jpg"}, {"___", "2.jpg"}, {"_X__1", "3.jpg"}, {"_x_", "4.jpg"}}},
         {"a folder named like a loose photo", {{"/_f_", ""}, {"/f/1.jpg", "/f/"}}, {{"", "_f_"}, {"_f__1", "1.jpg"}}},
-        {"a long folder keeps its end", {{deep + "1.jpg", deep}}, {{rightCharacters(folderDirectoryName(deep), 200), "1.jpg"}}},
+        {"a long folder keeps its end", {{deep + "1.jpg", deep}}, {{std::string(98, 'd') + "_" + std::string(100, 'e') + "_", "1.jpg"}}},
         {"long folders equal in their last 200 characters",
          {{"/x" + deep + "1.jpg", "/x" + deep}, {"/y" + deep + "2.jpg", "/y" + deep}},
-         {{rightCharacters(folderDirectoryName(deep), 198) + "_1", "1.jpg"}, {rightCharacters(folderDirectoryName(deep), 200), "2.jpg"}}},
+         {{std::string(96, 'd') + "_" + std::string(100, 'e') + "__1", "1.jpg"}, {std::string(98, 'd') + "_" + std::string(100, 'e') + "_", "2.jpg"}}},
+        // Regression: 200 Polish letters are 400 bytes, a name a server keeping UTF-8 refused.
+        {"a folder of Polish letters keeps what fits 255 bytes",
+         {{polish + "1.jpg", polish}}, {{times("ż", 127) + "_", "1.jpg"}}},
+        {"folders of Polish letters equal in what fits",
+         {{"/x" + polish + "1.jpg", "/x" + polish}, {"/y" + polish + "2.jpg", "/y" + polish}},
+         {{times("ż", 126) + "__1", "1.jpg"}, {times("ż", 127) + "_", "2.jpg"}}},
+        {"a file name over 255 bytes keeps its extension",
+         {{"/f/" + times("ł", 200) + ".jpg", "/f/"}}, {{"_f_", times("ł", 125) + ".jpg"}}},
+        {"a case pair of 255-byte names",
+         {{"/f/" + std::string(251, 'a') + ".jpg", "/f/"}, {"/f/" + std::string(251, 'A') + ".jpg", "/f/"}},
+         {{"_f_", std::string(249, 'a') + "_1.jpg"}, {"_f_", std::string(251, 'A') + ".jpg"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(placesOf(c.photos), c.places) << c.what;
