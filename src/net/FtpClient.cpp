@@ -259,7 +259,7 @@ FtpReply FtpClient::readReply(std::chrono::milliseconds timeout)
 {
     if (auto reply = readReplyIfAny(timeout))
         return *reply;
-    throw NetError("No reply from the server within " + std::to_string(timeout.count() / 1000) + " s");
+    throw TimeoutError("No reply from the server within " + std::to_string(timeout.count() / 1000) + " s");
 }
 
 std::optional<FtpReply> FtpClient::readReplyIfAny(std::chrono::milliseconds timeout)

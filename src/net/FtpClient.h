@@ -69,6 +69,7 @@ private:
     // Sends one command line; names go out as code page 1250 bytes. Throws FtpError for an
     // argument holding CR or LF, before anything is sent.
     void send(const std::string& command, const std::string& argument = "");
+    // Throws TimeoutError when no whole reply came within the timeout.
     FtpReply readReply(std::chrono::milliseconds timeout);
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
     FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);

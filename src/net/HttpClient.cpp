@@ -235,9 +235,9 @@ std::string HttpClient::readLine()
     throw lateReply();
 }
 
-NetError HttpClient::lateReply() const
+TimeoutError HttpClient::lateReply() const
 {
-    return NetError("The whole reply did not come within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
+    return TimeoutError("The whole reply did not come within " + std::to_string(settings_.readTimeout.count() / 1000) + " s");
 }
 
 void HttpClient::storeCookies(const std::string& host, const Reply& reply)

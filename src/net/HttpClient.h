@@ -82,7 +82,7 @@ private:
     Reply readHead();
     void readBody(const Reply& reply, const Sink& sink);
     std::string readLine();
-    NetError lateReply() const;
+    TimeoutError lateReply() const;
     void storeCookies(const std::string& host, const Reply& reply);
 
     Settings settings_;

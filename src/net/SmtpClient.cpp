@@ -264,7 +264,7 @@ SmtpReply SmtpClient::readReply()
         throw NetError("Not connected");
     if (auto reply = readServerReply<SmtpReplyAssembler>(*connection_, settings_.replyTimeout))
         return *reply;
-    throw NetError("No reply from the server within " + std::to_string(settings_.replyTimeout.count() / 1000) + " s");
+    throw TimeoutError("No reply from the server within " + std::to_string(settings_.replyTimeout.count() / 1000) + " s");
 }
 
 SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<int> accepted)

@@ -109,6 +109,7 @@ private:
     void greet();
     void startTls();
     void write(const std::string& lines);
+    // Throws TimeoutError when no whole reply came within the reply time-out.
     SmtpReply readReply();
     SmtpReply expect(const std::string& command, std::initializer_list<int> accepted);
     void authenticate();

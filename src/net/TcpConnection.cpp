@@ -214,13 +214,20 @@ TcpConnection TcpConnection::connect(const std::string& host, int port, Millisec
     const Deadline deadline = std::chrono::steady_clock::now() + connectTimeout;
     const std::shared_ptr<Resolution> resolution = resolve(host, port, deadline);
     std::string lastError = host + ": no address";
+    bool lastTimedOut = false;
     for (const addrinfo* a = resolution->addresses; a; a = a->ai_next) {
         try {
             return TcpConnection(connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, deadline));
+        } catch (const TimeoutError& error) {
+            lastError = error.what();
+            lastTimedOut = true;
         } catch (const NetError& error) {
             lastError = error.what();
+            lastTimedOut = false;
         }
     }
+    if (lastTimedOut)
+        throw TimeoutError(lastError);
     throw NetError(lastError);
 }
 

@@ -42,7 +42,7 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1000);
+    Timer1->setInterval(environment_.tick);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     if (const QScreen* screen = this->screen())

@@ -1,7 +1,7 @@
 #pragma once
 
 // The small window that shows an order being sent: a status line over a progress bar. Shown
-// modally; one second after it appears its timer runs the whole transmission, which keeps the
+// modally; one tick (a second) after it appears its timer runs the whole transmission, which keeps the
 // windows painted while it waits, says "Zamówienie zostało wysłane." when the order went through,
 // and the next tick after that closes the window.
 
@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,9 @@ struct ProgressWindowEnvironment {
     order::PhotoList& photos;
     // The transmission, run once: whether the order went through completely.
     std::function<bool(transmission::Progress&)> sendOrder;
+    // The window's timer: the order starts at its first tick, and the window closes at the tick
+    // after the order has ended.
+    std::chrono::milliseconds tick = std::chrono::seconds(1);
 };
 
 class ProgressWindow : public QDialog, public transmission::Progress {

@@ -152,9 +152,7 @@ TEST_F(HttpClientTest, LongLinesAndSilenceFail)
 
     HttpClient impatient({.connectTimeout = std::chrono::seconds(5), .readTimeout = std::chrono::milliseconds(200)});
     server.stopAnswering();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(impatient.get(url(), [](std::string_view) {}), NetError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_THROW(impatient.get(url(), [](std::string_view) {}), TimeoutError);
 }
 
 // Regression: a server sending a byte now and then was never silent for the time-out, and a price

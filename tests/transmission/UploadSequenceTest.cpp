@@ -164,7 +164,6 @@ struct FailureCase {
     std::string failure;
     bool localCopy;
     Lines uploaded;
-    bool mail;
     std::string detail;  // how the failure's detail begins: what the step concerned
 };
 
@@ -172,32 +171,32 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
 {
     const FailureCase cases[] = {
         {"login", [](auto& f, auto&) { f.on("PASS", "530 Login incorrect"); },
-         "Wystąpił błąd podczas logowania na serwer FTP.", false, {}, false, "Serwer: 127.0.0.1:"},
+         "Wystąpił błąd podczas logowania na serwer FTP.", false, {}, "Serwer: 127.0.0.1:"},
         {"order directory", [](auto& f, auto&) { f.once("MKD", "550 Exists"); },
-         "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", false, {}, false, std::string("Katalog: ") + kOrder},
+         "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", false, {}, std::string("Katalog: ") + kOrder},
         {"sub-directory", [](auto& f, auto&) {
              f.on("MKD", [](test::ServerSocket& s, const std::string& name) {
                  s.reply(name.ends_with("_A_") ? "550 Denied" : "257 Created");
              });
          },
-         "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.", false, {"x.jpg"}, false, "Katalog: "},
+         "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.", false, {"x.jpg"}, "Katalog: "},
         {"entering a sub-directory", [](auto& f, auto&) {
              f.on("CWD", [](test::ServerSocket& s, const std::string& name) {
                  s.reply(name.ends_with("_A_") ? "550 Denied" : "250 OK");
              });
          },
-         "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.", false, {"x.jpg"}, false, "Katalog: "},
+         "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.", false, {"x.jpg"}, "Katalog: "},
         {"photo", [](auto& f, auto&) { f.refuseAppendOf("y.jpg"); },
-         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", false, {"x.jpg"}, false, "Plik: "},
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", false, {"x.jpg"}, "Plik: "},
         {"back to the order directory", [](auto& f, auto&) { f.on("CDUP", "550 No"); },
-         "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.", true, {"x.jpg", "y.jpg"}, false, "Katalog: "},
+         "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.", true, {"x.jpg", "y.jpg"}, "Katalog: "},
         {"description", [](auto& f, auto&) { f.refuseAppendOf("Opis.Txt"); },
-         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", true, {"x.jpg", "y.jpg"}, false, "Plik: "},
+         "Wystąpił błąd podczas wysyłania pliku na serwer FTP.", true, {"x.jpg", "y.jpg"}, "Plik: "},
         {"e-mail", [](auto&, auto& m) {
              m.on("EHLO", "250 smtp");
              m.on("MAIL", "550 Nobody here");
          },
-         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false,
+         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"},
          "Serwer: 127.0.0.1:"},
         // Regression: a mail server that hung up after its greeting took no mail, and nothing said so.
         {"e-mail server gone after the greeting", [](auto&, auto& m) {
@@ -206,7 +205,7 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
                  s.close();
              });
          },
-         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"}, false,
+         "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.", true, {"Opis.Txt", "x.jpg", "y.jpg"},
          "Serwer: 127.0.0.1:"},
     };
     for (const auto& c : cases) {
@@ -247,7 +246,7 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
         for (const auto& [name, bytes] : f.files())
             uploaded.push_back(name);
         EXPECT_EQ(uploaded, c.uploaded);
-        EXPECT_EQ(m.messages().size(), c.mail ? 1u : 0u);
+        EXPECT_TRUE(m.messages().empty()) << "no mail tells of an order that did not go through";
         EXPECT_EQ(f.transcript().back(), "QUIT") << "the client always leaves";
         const bool loggedIn = std::string(c.what) != "login";
         EXPECT_EQ(std::count(shown.shown.begin(), shown.shown.end(), "status: Wylogowanie z serwera FTP"), loggedIn ? 1 : 0);

@@ -211,7 +211,7 @@ TEST_F(PhotoListFormTest, ARefusedQuantityStaysInItsEditorHoweverTheCustomerLeav
         leave(editor);
         // The Enter that closes the real box is released over the editor.
         QTest::keyRelease(editor, Qt::Key_Return);
-        QTest::qWait(20);
+        QApplication::processEvents();  // what the grid put off until its current cell settled
         EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{error("Ilość odbitek nie może być ujemna.")});
         ASSERT_EQ(quantityEditor(), editor) << "the editor stays open";
         EXPECT_EQ(editor->text(), "-5");

@@ -85,8 +85,13 @@ TEST_F(PhotoPreviewsTest, HeadersAreReadWithoutThumbnailsAndToldOnce)
     EXPECT_EQ(previews.header(path), nullptr) << "asked again while it is read";
     ASSERT_TRUE(QTest::qWaitFor([&] { return previews.header(path) != nullptr; }, 10000));
     EXPECT_EQ(previews.header(path)->size, QSize(600, 400));
-    QTest::qWait(50);
-    EXPECT_EQ(read.count(), 1);
+
+    // A second reading of a.jpg would have been started before b.jpg's and told by the time it is.
+    const std::string later = folder.file("b.jpg");
+    ASSERT_TRUE(writeImage(later, twoColourImage(60, 40), "jpg"));
+    EXPECT_EQ(previews.header(later), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews.header(later) != nullptr; }, 10000));
+    EXPECT_EQ(read.count(), 2) << "once for each photo";
 }
 
 } // namespace

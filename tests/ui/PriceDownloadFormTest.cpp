@@ -73,6 +73,29 @@ TEST_F(PriceDownloadFormTest, AFailedDownloadKeepsTheOldList)
     EXPECT_EQ(readFile(folder.file(".setcen.txt")), old) << "a body over 1 MiB is no price list";
 }
 
+TEST_F(PriceDownloadFormTest, ADownloadedListThatIsItselfOutOfDateIsUsedAllTheSame)
+{
+    open();
+    addFiles({photo("a.jpg")});
+    publish("[Data]\r\nrok=2020\r\nmc=1\r\ndn=1\r\n[Cena]\r\n10,2x15,2=0,70\r\n[Odbior]\r\nPoczta=6\r\n");
+    download();
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Dialog, "", "Pobrano cennik", order::MessageIcon::Information}}))
+        << "its expiry day is not looked at until the next start";
+    EXPECT_EQ(amounts(), QStringList({"0,70", "6,00", "6,70"}));
+    EXPECT_TRUE(control("Button1")->isEnabled());
+}
+
+TEST_F(PriceDownloadFormTest, AfterARefusedDownloadThePrintPriceIsReadFromTheListAsItStands)
+{
+    open();
+    addFiles({photo("a.jpg")});
+    EXPECT_EQ(amounts(), QStringList({"0,45", "5,00", "5,45"}));
+    writePriceList("[Data]\nrok=2027\nmc=1\ndn=31\n[Cena]\n10,2x15,2=0,55\n[Odbior]\nPoczta=7\n");
+    download();
+    EXPECT_EQ(dialogs.messages.back().text, "Wystąpił błąd podczas pobierania cennika");
+    EXPECT_EQ(amounts(), QStringList({"0,55", "5,00", "5,55"})) << "the print price anew, the delivery price as it was";
+}
+
 // Regression: each of these replaced the good list with a cut one and said "Pobrano cennik".
 TEST_F(PriceDownloadFormTest, ACutOrEmptyPriceListIsAFailureAndTheOldOneStays)
 {

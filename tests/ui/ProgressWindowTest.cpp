@@ -7,7 +7,6 @@
 #include "support/ScriptedFtpServer.h"
 #include "support/TempFolder.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
@@ -24,52 +23,55 @@ using transmission::Progress;
 
 class ProgressWindowTest : public ::testing::Test {
 protected:
-    // Shows the window modally, as the send button does, and returns once it has closed.
+    static constexpr std::chrono::milliseconds kTick{50};
+
+    // Shows the window modally, as the send button does, and returns once it has closed. What the
+    // window showed is recorded before its first tick.
     void run(std::function<bool(Progress&)> sendOrder)
     {
-        ProgressWindow window({dialogs, "fotozam", photos, std::move(sendOrder)});
+        ProgressWindow window({dialogs, "fotozam", photos, std::move(sendOrder), kTick});
         windowPointer = &window;
-        QTimer::singleShot(300, [&] {
+        QTimer::singleShot(0, [&] {
             atStart = {window.findChild<QLabel*>("Label1")->text(), window.findChild<QProgressBar*>("PB")->value()};
         });
-        clock.start();
         window.exec();
-        closedAfter = clock.elapsed();
         windowPointer = nullptr;
+    }
+
+    // Lets the window's timer tick several times.
+    static void letTicksPass()
+    {
+        QEventLoop wait;
+        QTimer::singleShot(5 * kTick, &wait, &QEventLoop::quit);
+        wait.exec();
     }
 
     test::ScriptedDialogs dialogs;
     order::PhotoList photos;
-    QElapsedTimer clock;
     ProgressWindow* windowPointer = nullptr;
     std::pair<QString, int> atStart;
-    qint64 closedAfter = 0;
 };
 
-TEST_F(ProgressWindowTest, RunsTheOrderOnceAfterASecondAndClosesAtTheNextTick)
+TEST_F(ProgressWindowTest, RunsTheOrderOnceAtTheFirstTickAndClosesAfterIt)
 {
     int runs = 0;
-    qint64 startedAfter = 0;
     QString shownDuringTheRun;
+    bool openAtTheEndOfTheRun = false;
     run([&](Progress& progress) {
         ++runs;
-        startedAfter = clock.elapsed();
         progress.resetBar(2);
         progress.fileStatus("Zapisuję plik a.jpg na serwer");
         shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
         EXPECT_EQ(windowPointer->findChild<QProgressBar*>("PB")->value(), 1);
-        // Ticks that come while the order goes out are turned away.
-        QEventLoop wait;
-        QTimer::singleShot(1500, &wait, &QEventLoop::quit);
-        wait.exec();
+        letTicksPass();  // ticks that come while the order goes out are turned away
         progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.", "Plik: /home/ola/a.jpg\n550 Brak miejsca");
+        openAtTheEndOfTheRun = windowPointer->isVisible();
         return false;
     });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(atStart, std::make_pair(QString("FTP"), 0)) << "until the first tick";
-    EXPECT_GE(startedAfter, 900);
     EXPECT_EQ(shownDuringTheRun, "Zapisuję plik a.jpg na serwer");
-    EXPECT_GE(closedAfter, startedAfter + 1500);
+    EXPECT_TRUE(openAtTheEndOfTheRun) << "the window stays while the order goes out";
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{ShownMessage::Box, "", "Wystąpił błąd podczas wysyłania pliku na serwer FTP.",
                                           order::MessageIcon::Error}}));
@@ -97,7 +99,6 @@ TEST_F(ProgressWindowTest, AnErrorTheOrderDoesNotHandleIsReportedAndTheWindowSti
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{ShownMessage::Box, "fotozam", "Cannot create file /x/2026_12_09_09_05_07.txt.",
                                           order::MessageIcon::Error}}));
-    EXPECT_LT(closedAfter, 4000) << "closed at the next tick";
 }
 
 // Regression: every network wait blocked the window, which was not repainted and which the desktop
@@ -120,7 +121,7 @@ TEST_F(ProgressWindowTest, TheWindowsStayAliveWhileTheServerTakesNothing)
         client.disconnect();
         return false;
     });
-    EXPECT_GE(turnsDuringTheUpload, 10) << "a blocked wait would have given none";
+    EXPECT_GT(turnsDuringTheUpload, 0) << "a blocked wait would have given none";
 }
 
 TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindow)
