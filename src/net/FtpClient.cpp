@@ -6,6 +6,7 @@
 #include "net/NetError.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 
@@ -65,10 +66,10 @@ public:
     explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         if (fd_ < 0)
-            throw NetError(path + ": " + std::strerror(errno));
+            throw Error(path + ": " + std::strerror(errno));
         if (::fstat(fd_, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
             ::close(fd_);
-            throw NetError(path + ": not a regular file");
+            throw Error(path + ": not a regular file");
         }
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
@@ -118,7 +119,7 @@ void FtpClient::login()
 {
     const FtpReply greeting = readReply(settings_.replyTimeout);
     if (greeting.code != 220)
-        throw FtpError(greeting.text());
+        throw FtpError(greeting);
     if (settings_.tls) {
         command("AUTH", "TLS", {234});
         control_->startTls(tlsContext_, settings_.host, settings_.connectTimeout);
@@ -156,12 +157,39 @@ void FtpClient::changeToParentDirectory()
     command("CDUP", "", {200, 250});
 }
 
-void FtpClient::append(const std::string& localPath, const std::string& remoteName)
+std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name)
+{
+    send("SIZE", name);
+    const FtpReply reply = readReply(settings_.replyTimeout);
+    if (reply.code == 500 || reply.code == 502)
+        return std::nullopt;
+    if (reply.code == 550)
+        return 0;
+    std::uint64_t size = 0;
+    const std::string text = reply.lines.empty() ? "" : std::string(trimmed(reply.lines.front()));
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (reply.code != 213 || error != std::errc() || end != text.data() + text.size())
+        throw FtpError(reply);
+    return size;
+}
+
+void FtpClient::deleteFile(const std::string& name)
+{
+    command("DELE", name, {200, 250});
+}
+
+void FtpClient::append(const std::string& localPath, const std::string& remoteName, std::uint64_t from,
+                       const SentBytes& sentBytes)
 {
     const std::string name = remoteName.empty() ? fileNamePart(localPath) : remoteName;
     if (name.find_first_of("\r\n") != std::string::npos)
         throw FtpError("A name holds a line break: " + name);
     const LocalFile file(localPath);
+    if (from > file.size())
+        throw Error(localPath + ": " + std::to_string(file.size()) + " bytes, fewer than the " + std::to_string(from)
+                    + " the server holds");
+    if (::lseek(file.fd(), static_cast<off_t>(from), SEEK_SET) < 0)
+        throw Error(localPath + ": " + std::strerror(errno));
     if (!isConnected())
         throw NetError("Not connected");
 
@@ -185,12 +213,16 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     }
     const FtpReply opening = readReply(settings_.replyTimeout);
     if (!accepts({110, 125, 150}, opening.code))
-        throw FtpError(opening.text());
+        throw FtpError(opening);
     std::string changed;
     try {
         if (settings_.tls)
             data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
-        changed = file.changeAfter(data->sendFile(file.fd(), file.size()));
+        const auto onServer = [&](std::size_t sent) {
+            if (sentBytes)
+                sentBytes(from + sent);
+        };
+        changed = file.changeAfter(from + data->sendFile(file.fd(), file.size() - from, onServer));
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);
@@ -209,7 +241,7 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
                                                                              - std::chrono::steady_clock::now());
     const FtpReply done = readReply(std::max(left, std::chrono::milliseconds(1)));
     if (!accepts({225, 226, 250}, done.code))
-        throw FtpError(done.text());
+        throw FtpError(done);
 }
 
 void FtpClient::throwWithQuickReply(const NetError& dataFailure)
@@ -274,7 +306,7 @@ FtpReply FtpClient::command(const std::string& command, const std::string& argum
     send(command, argument);
     FtpReply reply = readReply(settings_.replyTimeout);
     if (!accepts(accepted, reply.code))
-        throw FtpError(reply.text());
+        throw FtpError(reply);
     return reply;
 }
 

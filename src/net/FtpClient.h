@@ -3,13 +3,15 @@
 // The FTP client that carries one order to the laboratory: one logged-in control connection,
 // directories made and changed by name, and files appended over passive binary data connections.
 // Every operation blocks until it is done and throws FtpError (the server's reply) or NetError
-// (the transport's message) when it fails.
+// (the transport's message) when it fails; a local file that cannot be read throws Error.
 
 #include "net/FtpReply.h"
 #include "net/TcpConnection.h"
 #include "net/Tls.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +61,17 @@ public:
     // throws NetError with its own cause, after a short wait for the server's reply (added to it);
     // one that went silent throws TimeoutError at once. A file that is shorter, longer or written
     // when its upload ends throws Error: what the server got is neither version of it.
-    void append(const std::string& localPath, const std::string& remoteName = "");
+    // From a byte other than the first (from), only the file's end goes, appended to what the
+    // server holds; sentBytes hears after each piece how many bytes of the file the server holds.
+    using SentBytes = std::function<void(std::uint64_t)>;
+    void append(const std::string& localPath, const std::string& remoteName = "", std::uint64_t from = 0,
+                const SentBytes& sentBytes = {});
+
+    // "SIZE name" in the binary type: 213 gives the size; 550 (no such file) gives 0; 500 and 502
+    // (no SIZE on this server) give none.
+    std::optional<std::uint64_t> remoteSize(const std::string& name);
+    // "DELE name" (200, 250).
+    void deleteFile(const std::string& name);
 
     // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is
     // sent through a broken connection (a failed handshake, a stall, a reset). Never throws.

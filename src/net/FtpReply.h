@@ -17,6 +17,13 @@ namespace fotozam::net {
 class FtpError : public Error {
 public:
     using Error::Error;
+    explicit FtpError(const ServerReply& reply) : Error(reply.text()), code_(reply.code) {}
+
+    // The refusing reply's code; 0 when it was the client that could not use a reply or a request.
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
 };
 
 // A line that does not begin with the reply's code gives its text without leading spaces.

@@ -202,6 +202,11 @@ std::shared_ptr<Resolution> resolve(const std::string& host, int port, Deadline 
 
 } // namespace
 
+void pauseLikeAWait(std::chrono::milliseconds duration)
+{
+    pollUntil(-1, 0, std::chrono::steady_clock::now() + duration);
+}
+
 ScopedWaitHook::ScopedWaitHook(std::function<void()> hook) : previous_(std::exchange(waitHook, std::move(hook))) {}
 
 ScopedWaitHook::~ScopedWaitHook()
@@ -446,7 +451,7 @@ void TcpConnection::writeAll(std::string_view bytes)
 
 // Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
 // buffers were slower (bench/ftp_bench.py).
-std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size)
+std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& sentSoFar)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
@@ -462,6 +467,8 @@ std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size)
             throwSystemError("read");
         writeAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         sent += static_cast<std::size_t>(n);
+        if (sentSoFar)
+            sentSoFar(sent);
     }
     return sent;
 }

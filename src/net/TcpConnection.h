@@ -34,6 +34,9 @@ private:
     std::function<void()> previous_;
 };
 
+// Waits for duration as the connections wait: calling the wait hook at least every kWaitHookInterval.
+void pauseLikeAWait(std::chrono::milliseconds duration);
+
 class TcpConnection {
 public:
     using Milliseconds = std::chrono::milliseconds;
@@ -92,8 +95,9 @@ public:
     void setStallTimeout(Milliseconds timeout) { stallTimeout_ = timeout; }
 
     // Sends up to size bytes of an open file from its current position, a piece at a time (never
-    // the whole file in memory). Returns the number of bytes sent: fewer when the file ended first.
-    std::size_t sendFile(int fileDescriptor, std::size_t size);
+    // the whole file in memory), telling sent the bytes sent so far after each piece. Returns the
+    // number of bytes sent: fewer when the file ended first.
+    std::size_t sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& sent = {});
 
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open;
     // in TLS, a close_notify waiting unread counts as closed.

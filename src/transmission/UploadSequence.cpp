@@ -4,9 +4,12 @@
 #include "common/Cp1250.h"
 #include "common/Error.h"
 #include "common/Paths.h"
+#include "net/NetError.h"
 #include "transmission/OrderMail.h"
 #include "transmission/ServerNames.h"
 
+#include <filesystem>
+#include <optional>
 #include <set>
 
 namespace fotozam::transmission {
@@ -19,38 +22,187 @@ constexpr const char* kSubdirectoryChangeFailed = "Wystąpił błąd podczas zmi
 constexpr const char* kSubdirectoryMakeFailed = "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.";
 constexpr const char* kBackToOrderDirectoryFailed = "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.";
 
-// The server steps of one run; the first failure is shown and stops every later one.
+// Whether a failure is the connection's, which a new one may get past: the transport broke or went
+// silent, or the server closed the session (421) or the transfer (426).
+bool isConnectionTrouble(const std::exception& error)
+{
+    if (dynamic_cast<const net::NetError*>(&error))
+        return true;
+    const auto* refusal = dynamic_cast<const net::FtpError*>(&error);
+    return refusal && (refusal->code() == 421 || refusal->code() == 426);
+}
+
+std::string retryStatus(std::chrono::milliseconds left, std::size_t tryNumber, std::size_t tries)
+{
+    const auto seconds = (left.count() + 999) / 1000;
+    return "Połączenie przerwane — ponowna próba za " + std::to_string(seconds) + " s (" + std::to_string(tryNumber) + " z "
+           + std::to_string(tries) + ")";
+}
+
+// The server steps of one run; the first failure is shown and stops every later one. Knows where on
+// the server the run stands, so that after a new login it can go back there.
 class Upload {
 public:
-    Upload(net::FtpClient& ftp, Progress& progress) : ftp_(ftp), progress_(progress) {}
+    Upload(net::FtpClient& ftp, Progress& progress, const std::vector<std::chrono::milliseconds>& retryPauses)
+        : ftp_(ftp), progress_(progress), retryPauses_(retryPauses)
+    {
+    }
 
     bool failed() const { return failed_; }
 
-    // Runs one server step unless an earlier one failed; a failure shows message, with what the
-    // step concerned and the cause as its detail.
+    // The order directory, made and entered; from here on a broken connection is ridden out.
+    void makeOrderDirectory(const std::string& name)
+    {
+        progress_.status("Zakładam katalog roboczy");
+        step("Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", "Katalog: " + name, [&](bool) {
+            ftp_.makeDirectory(name);
+            ftp_.changeDirectory(name);
+        });
+        if (!failed_)
+            orderDirectory_ = name;
+    }
+
+    // Into the folder directory (empty: the order directory), made the first time.
+    void enter(const std::string& directory)
+    {
+        if (current_ == directory)
+            return;
+        leaveFolderDirectory(directory.empty() ? kBackToOrderDirectoryFailed : kSubdirectoryChangeFailed);
+        if (directory.empty())
+            return;
+        // A folder whose photos come in two runs goes on in the directory made for it.
+        if (madeDirectories_.insert(directory).second) {
+            progress_.status(kChangingDirectory);
+            step(kSubdirectoryMakeFailed, "Katalog: " + directory, [&](bool afterBreak) {
+                try {
+                    ftp_.makeDirectory(directory);
+                } catch (const net::FtpError&) {
+                    // The try the break cut short may have made it; entering it tells.
+                    if (!afterBreak)
+                        throw;
+                }
+            });
+        }
+        progress_.status(kChangingDirectory);
+        step(kSubdirectoryChangeFailed, "Katalog: " + directory, [&](bool) { goTo(directory); });
+    }
+
+    void leaveFolderDirectory(const char* message)
+    {
+        if (current_.empty())
+            return;
+        progress_.status(kChangingDirectory);
+        step(message, "Katalog: " + current_, [&](bool) { goTo(""); });
+    }
+
+    // Sends a local file into the current directory, continuing what a broken try left.
+    void send(const std::string& localPath, const std::string& remoteName)
+    {
+        const std::string directory = current_;
+        step(kUploadFailed, "Plik: " + localPath, [&](bool afterBreak) {
+            goTo(directory);
+            const std::uint64_t from = afterBreak ? resumePoint(localPath, remoteName) : 0;
+            if (from == 0 || from < fileSize(localPath))
+                ftp_.append(localPath, remoteName, from);
+        });
+    }
+
+private:
+    // Runs one server step unless an earlier one failed. A connection trouble after the order
+    // directory exists is followed by a pause, a new login and the step again (afterBreak), as
+    // long as tries are left; a failure shows message, with what the step concerned, the first
+    // cause and the last one as its detail.
     template <typename Step>
     void step(const char* message, const std::string& concerned, Step&& serverStep)
     {
         if (failed_)
             return;
-        try {
-            serverStep();
-        } catch (const std::exception& error) {
-            failed_ = true;
-            progress_.failure(message, failureDetail(concerned, error));
+        std::string firstCause;
+        std::size_t tries = 0;
+        for (;;) {
+            try {
+                serverStep(tries > 0);
+                return;
+            } catch (const std::exception& error) {
+                const bool first = firstCause.empty();
+                if (first)
+                    firstCause = error.what();
+                if (orderDirectory_.empty() || !isConnectionTrouble(error) || !loggedInAgain(tries, firstCause)) {
+                    failed_ = true;
+                    progress_.failure(message, concerned + "\n" + firstCause + (first ? "" : std::string("\n") + error.what()));
+                    return;
+                }
+            }
         }
     }
 
-    void leaveSubdirectory(const char* message, const std::string& directory)
+    // Pauses and logs in again into the order directory until it works or the tries are spent;
+    // whether it worked. A refusal ends the tries at once, and its cause joins the first one.
+    bool loggedInAgain(std::size_t& tries, std::string& firstCause)
     {
-        progress_.status(kChangingDirectory);
-        step(message, "Katalog: " + directory, [this] { ftp_.changeToParentDirectory(); });
+        while (tries < retryPauses_.size()) {
+            const std::chrono::milliseconds pause = retryPauses_[tries++];
+            for (auto left = pause; left.count() > 0; left -= std::chrono::seconds(1)) {
+                progress_.status(retryStatus(left, tries, retryPauses_.size()));
+                net::pauseLikeAWait(std::min<std::chrono::milliseconds>(left, std::chrono::seconds(1)));
+            }
+            progress_.status("Logowanie do serwera FTP");
+            try {
+                ftp_.disconnect();
+                ftp_.connect();
+                ftp_.changeDirectory(orderDirectory_);
+                current_.clear();
+                return true;
+            } catch (const std::exception& error) {
+                if (!isConnectionTrouble(error)) {
+                    firstCause += std::string("\n") + error.what();
+                    return false;
+                }
+            }
+        }
+        return false;
     }
 
-private:
+    // Moves between the order directory and its folder directories.
+    void goTo(const std::string& directory)
+    {
+        if (current_ == directory)
+            return;
+        if (!current_.empty()) {
+            ftp_.changeToParentDirectory();
+            current_.clear();
+        }
+        if (!directory.empty()) {
+            ftp_.changeDirectory(directory);
+            current_ = directory;
+        }
+    }
+
+    // Where a file a broken try left on the server goes on: the bytes it holds, or 0 once it is
+    // deleted because the server cannot tell its size or holds more than the file has.
+    std::uint64_t resumePoint(const std::string& localPath, const std::string& remoteName)
+    {
+        const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
+        if (held && *held <= fileSize(localPath))
+            return *held;
+        ftp_.deleteFile(remoteName);
+        return 0;
+    }
+
+    static std::uint64_t fileSize(const std::string& path)
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        return error ? 0 : size;
+    }
+
     net::FtpClient& ftp_;
     Progress& progress_;
+    const std::vector<std::chrono::milliseconds>& retryPauses_;
     bool failed_ = false;
+    std::string orderDirectory_;
+    std::string current_;  // the folder directory the session is in; empty: the order directory
+    std::set<std::string> madeDirectories_;
 };
 
 void writeLocalCopy(const std::string& path, const std::string& text)
@@ -86,61 +238,32 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
 
     bool sent = false;
     try {
-        Upload upload(ftp, progress);
-        progress.status("Zakładam katalog roboczy");
-        upload.step("Wystąpił błąd podczas zakładania katalogu na serwerze FTP.", "Katalog: " + name.name, [&] {
-            ftp.makeDirectory(name.name);
-            ftp.changeDirectory(name.name);
-        });
+        Upload upload(ftp, progress, order.retryPauses);
+        upload.makeOrderDirectory(name.name);
 
         const std::vector<ServerPlace> places = serverPlaces(photos);
-        std::set<std::string> madeDirectories;
-        bool inFolderDirectory = false;
-        std::string currentFolderDirectory;
         for (photos.first(); !photos.eof() && !upload.failed(); photos.next()) {
             const order::PhotoRecord& photo = photos.current();
             const ServerPlace& place = places[static_cast<std::size_t>(photos.recNo() - 1)];
-            const std::string fileName = fileNamePart(photo.Plik);
-            if (!photo.Kat.empty()) {
-                if (place.directory != currentFolderDirectory) {
-                    if (inFolderDirectory)
-                        upload.leaveSubdirectory(kSubdirectoryChangeFailed, currentFolderDirectory);
-                    currentFolderDirectory = place.directory;
-                    // A folder whose photos come in two runs goes on in the directory made for it.
-                    if (madeDirectories.insert(place.directory).second) {
-                        progress.status(kChangingDirectory);
-                        upload.step(kSubdirectoryMakeFailed, "Katalog: " + place.directory, [&] { ftp.makeDirectory(place.directory); });
-                    }
-                    progress.status(kChangingDirectory);
-                    upload.step(kSubdirectoryChangeFailed, "Katalog: " + place.directory, [&] { ftp.changeDirectory(place.directory); });
-                }
-                if (upload.failed())
-                    continue;
-                progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, "Plik: " + photo.Plik, [&] { ftp.append(photo.Plik, place.name); });
-                description.addFolderPhotoLine(photo, place);
-                inFolderDirectory = true;
-            } else {
-                if (inFolderDirectory)
-                    upload.leaveSubdirectory(kBackToOrderDirectoryFailed, currentFolderDirectory);
-                if (upload.failed())
-                    continue;
-                progress.fileStatus("Zapisuję plik " + fileName + " na serwer");
-                upload.step(kUploadFailed, "Plik: " + photo.Plik, [&] { ftp.append(photo.Plik, place.name); });
+            upload.enter(place.directory);
+            if (upload.failed())
+                continue;
+            progress.fileStatus("Zapisuję plik " + fileNamePart(photo.Plik) + " na serwer");
+            upload.send(photo.Plik, place.name);
+            if (photo.Kat.empty())
                 description.addLoosePhotoLine(photo, place);
-                inFolderDirectory = false;
-                currentFolderDirectory.clear();
-            }
+            else
+                description.addFolderPhotoLine(photo, place);
         }
 
         const std::string localCopy = order.programDir + name.stem + ".txt";
         if (!upload.failed()) {
             writeLocalCopy(localCopy, description.text());
-            if (inFolderDirectory)
-                upload.leaveSubdirectory(kBackToOrderDirectoryFailed, currentFolderDirectory);
+            upload.leaveFolderDirectory(kBackToOrderDirectoryFailed);
         }
         progress.status("Zapisuję informację o zamówieniu");
-        upload.step(kUploadFailed, "Plik: " + localCopy, [&] { ftp.append(localCopy, std::string(kDescriptionFileName)); });
+        if (!upload.failed())
+            upload.send(localCopy, std::string(kDescriptionFileName));
         if (!upload.failed())
             sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
                                  order.trustedCertificateFile, clock, progress, order.mailWaits);

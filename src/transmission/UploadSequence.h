@@ -4,6 +4,11 @@
 // into a new directory on the laboratory's FTP server, the local copy of the description, the e-mail
 // to the laboratory, the logout. Each failed server step shows its message and stops every later
 // server step of the order but the logout.
+// Once the order directory exists, a connection that breaks, goes silent or is closed by the server
+// (421) does not end the order: after a pause the program logs in again, goes back where it was and
+// goes on; a photo under way is continued from the bytes the server holds (SIZE), or deleted and sent
+// whole where the server cannot tell its size. Only when every try is spent does the step fail, with
+// the first cause in its detail. A refusal (a login, a permission, a full disk) fails at once.
 
 #include "common/Clock.h"
 #include "common/Regional.h"
@@ -17,8 +22,12 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace fotozam::transmission {
+
+inline const std::vector<std::chrono::milliseconds> kRetryPauses = {
+    std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(10), std::chrono::seconds(20), std::chrono::seconds(30)};
 
 struct Order {
     OrderDetails details;
@@ -27,6 +36,8 @@ struct Order {
     std::string trustedCertificateFile;  // a laboratory's own certificate, for FTPS and the mail
     order::SmtpSettings mail;        // the price list's mail server, mailbox and user
     MailWaits mailWaits;
+    // The pauses before each new try after a broken connection; their number is the number of tries.
+    std::vector<std::chrono::milliseconds> retryPauses = kRetryPauses;
 };
 
 // Runs the whole transmission; whether the order went through completely (photos, description,

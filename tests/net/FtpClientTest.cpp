@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -221,6 +222,63 @@ TEST_F(FtpClientTest, APhotoThatChangesWhileItIsSentFailsItsUpload)
     }
 }
 
+TEST_F(FtpClientTest, TheSizeOfAFileOnTheServer)
+{
+    const struct {
+        const char* reply;
+        std::optional<std::uint64_t> size;  // none: no SIZE on the server
+        int refusal = 0;                   // the FtpError's code when it throws
+    } cases[] = {
+        {"213 1234", 1234},
+        {"213 0", 0},
+        {"550 No such file", 0},
+        {"502 Command not implemented", std::nullopt},
+        {"500 Unknown command", std::nullopt},
+        {"213 lots", std::nullopt, 213},
+        {"213 12 34", std::nullopt, 213},
+        {"421 Timeout", std::nullopt, 421},
+    };
+    client.connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.once("SIZE", c.reply);
+        if (c.refusal == 0) {
+            EXPECT_EQ(client.remoteSize("a.jpg"), c.size);
+            continue;
+        }
+        try {
+            client.remoteSize("a.jpg");
+            ADD_FAILURE() << "taken as a size";
+        } catch (const FtpError& error) {
+            EXPECT_EQ(error.code(), c.refusal);
+        }
+    }
+    server.once("DELE", "250 Deleted");
+    client.deleteFile("a.jpg");
+    server.once("DELE", "550 Permission denied");
+    EXPECT_THROW(client.deleteFile("a.jpg"), FtpError);
+    EXPECT_EQ(afterLogin(), Lines({"SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg",
+                                   "SIZE a.jpg", "SIZE a.jpg", "DELE a.jpg", "DELE a.jpg"}));
+}
+
+TEST_F(FtpClientTest, AnUploadFromAByteOnAppendsOnlyTheFilesEnd)
+{
+    std::string photo;
+    for (int i = 0; i < 300000; ++i)
+        photo += static_cast<char>('a' + i % 26);
+    const std::string path = localFile("a.jpg", photo);
+    client.connect();
+    std::vector<std::uint64_t> heard;
+    client.append(path, "a.jpg", 100000, [&](std::uint64_t held) { heard.push_back(held); });
+    EXPECT_EQ(server.files().at("a.jpg"), photo.substr(100000));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_GT(heard.front(), 100000u);
+    EXPECT_EQ(heard.back(), photo.size()) << "counted from the file's first byte";
+
+    EXPECT_THROW(client.append(path, "a.jpg", photo.size() + 1), Error) << "the server holds more than the file has";
+}
+
 TEST_F(FtpClientTest, RefusedRepliesAndSilenceFail)
 {
     client.connect();
@@ -251,7 +309,7 @@ TEST_F(FtpClientTest, RefusedRepliesAndSilenceFail)
 TEST_F(FtpClientTest, BadLocalFilesAndNamesFailBeforeAnythingIsSent)
 {
     client.connect();
-    EXPECT_THROW(client.append(folder.file("missing.jpg")), NetError);
+    EXPECT_THROW(client.append(folder.file("missing.jpg")), Error);
     EXPECT_THROW(client.append(localFile("a.jpg", "x"), "a.jpg\r\nDELE b.jpg"), FtpError);
     EXPECT_THROW(client.makeDirectory("x\nRMD y"), FtpError);
     EXPECT_THROW(client.changeDirectory("x\rRMD y"), FtpError);

@@ -3,6 +3,7 @@
 // Jan Kowalski's order to a laboratory on 127.0.0.1: the FTP and mail servers at the given ports,
 // the laboratory's account, the local copy in programDir, each wait for a reply bounded by
 // replyTimeout, and connecting (each TLS handshake included) by the shorter of both limits.
+// A broken connection is tried again at once.
 
 #include "transmission/UploadSequence.h"
 
@@ -26,6 +27,8 @@ inline transmission::Order exampleOrder(int ftpPort, int smtpPort, std::string p
     order.mail = {.server = "127.0.0.1", .mailbox = "lab@fotolab.example", .user = "lab@fotolab.example",
                   .port = smtpPort};
     order.mailWaits = {.connect = std::min(connectTimeout, replyTimeout), .reply = replyTimeout};
+    // As many tries after a broken connection as the program makes, without its long pauses.
+    order.retryPauses = std::vector<std::chrono::milliseconds>(transmission::kRetryPauses.size(), std::chrono::milliseconds(1));
     return order;
 }
 

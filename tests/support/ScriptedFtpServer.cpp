@@ -34,6 +34,15 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
         session.reply("221 Goodbye");
         session.close();
     });
+    on("SIZE", [this](ServerSocket& session, const std::string& name) {
+        std::lock_guard lock(filesMutex_);
+        const auto file = files_.find(name);
+        session.reply(file == files_.end() ? "550 No such file" : "213 " + std::to_string(file->second.size()));
+    });
+    on("DELE", [this](ServerSocket& session, const std::string& name) {
+        std::lock_guard lock(filesMutex_);
+        session.reply(files_.erase(name) ? "250 Deleted" : "550 No such file");
+    });
     on("PASV", [this](ServerSocket& session, const std::string&) {
         dataListener_ = std::make_unique<Listener>();
         const int port = dataListener_->port();
@@ -66,7 +75,11 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             return;
         }
         if (closeDuringTransfer_.exchange(false)) {
-            data->readBytes(1);
+            const std::string first = data->readBytes(1);
+            {
+                std::lock_guard lock(filesMutex_);
+                files_[name] += first;
+            }
             data->close();
             session.close();
             return;

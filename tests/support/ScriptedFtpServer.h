@@ -1,7 +1,8 @@
 #pragma once
 
 // A scripted FTP server: the table answers a whole successful order (login, FEAT with PASV, TYPE,
-// SYST, MKD, CWD, CDUP, PASV with a real data listener, APPE that stores the bytes, QUIT). Tests
+// SYST, MKD, CWD, CDUP, PASV with a real data listener, APPE that stores the bytes, SIZE and DELE of
+// what it stored, QUIT). Tests
 // change single answers with on(), once(), closeOn() and silentOn(), and set the data faults below.
 
 #include "support/ScriptedServer.h"
@@ -33,7 +34,7 @@ public:
     // Uploads are read at about this many bytes a second, as over a slow link; 0 reads them as fast
     // as they come.
     void readDataAt(std::size_t bytesPerSecond) { readRate_ = bytesPerSecond; }
-    // During the next upload the server closes both connections after the first bytes.
+    // During the next upload the server keeps the first bytes and closes both connections.
     void closeDuringTransfer() { closeDuringTransfer_ = true; }
 
     // What every APPE stored, by the name as sent (code page 1250 bytes).

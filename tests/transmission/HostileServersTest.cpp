@@ -20,6 +20,7 @@ const std::string kLogin = "Wystąpił błąd podczas logowania na serwer FTP.";
 const std::string kOrderDirectory = "Wystąpił błąd podczas zakładania katalogu na serwerze FTP.";
 const std::string kUpload = "Wystąpił błąd podczas wysyłania pliku na serwer FTP.";
 const std::string kMail = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
+const std::string kWentThrough = "";
 
 enum class Fault {
     Close,        // the connection closed instead of the reply
@@ -66,7 +67,8 @@ void tlsStart(test::ScriptedServer& server, const std::string& verb, Fault fault
 }
 
 // Whatever point a server closes the connection at, stops answering at, or floods the client at,
-// the order ends with the designed message, and the local copy exists only
+// the order ends with the designed message or goes through after a new login, and the local copy
+// exists only
 // when the photos went up. A TLS start that fails ends at once: nothing more goes through the
 // connection, not even the goodbye (its wait would outlast the failure, here by far).
 TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
@@ -76,9 +78,11 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         {"ftp", "USER", Close, kLogin, false},         {"ftp", "PASS", Close, kLogin, false},
         {"ftp", "FEAT", Close, kLogin, false},         {"ftp", "TYPE", Close, kLogin, false},
         {"ftp", "SYST", Close, kLogin, false},         {"ftp", "MKD", Close, kOrderDirectory, false},
-        {"ftp", "CWD", Close, kOrderDirectory, false}, {"ftp", "PASV", Close, kUpload, false},
-        {"ftp", "APPE", Close, kUpload, false},        {"ftp", "USER", Silence, kLogin, false},
-        {"ftp", "MKD", Silence, kOrderDirectory, false}, {"ftp", "APPE", Silence, kUpload, false},
+        {"ftp", "CWD", Close, kOrderDirectory, false}, {"ftp", "USER", Silence, kLogin, false},
+        {"ftp", "MKD", Silence, kOrderDirectory, false},
+        // Once the order directory exists, a connection that breaks once is ridden out.
+        {"ftp", "PASV", Close, kWentThrough, true},    {"ftp", "APPE", Close, kWentThrough, true},
+        {"ftp", "APPE", Silence, kWentThrough, true},
         {"ftp", "FEAT", Endless, kLogin, false},       {"ftp", "MKD", Endless, kOrderDirectory, false},
         {"ftp", "APPE", Endless, kUpload, false},
         {"smtp", "EHLO", Close, kMail, true},          {"smtp", "AUTH", Close, kMail, true},
@@ -124,7 +128,7 @@ TEST(HostileServers, EveryBreakOfAnOrderEndsWithItsMessage)
         test::RecordingProgress progress;
 
         SendOrder(order, photos, clock, formats, progress);
-        EXPECT_EQ(progress.failures(), Lines{c.message});
+        EXPECT_EQ(progress.failures(), c.message.empty() ? Lines{} : Lines{c.message});
         EXPECT_EQ(std::filesystem::exists(folder.file("2026_12_09_09_05_07.txt")), c.localCopy);
         if (!c.cause.empty()) {
             ASSERT_FALSE(progress.details.empty());

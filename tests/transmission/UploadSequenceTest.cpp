@@ -309,3 +309,129 @@ TEST_F(SendOrderTest, ALocalCopyThatCannotBeWrittenLogsOutAndIsThrown)
 
 } // namespace
 } // namespace fotozam::transmission
+
+namespace fotozam::transmission {
+namespace {
+
+// An order whose connection breaks once the order directory exists.
+class ResumeTest : public SendOrderTest {
+protected:
+    void SetUp() override
+    {
+        SendOrderTest::SetUp();
+        for (int i = 0; i < 200000; ++i)
+            photo += static_cast<char>('0' + i % 10);
+    }
+
+    // The lines the order showed, the statuses of waiting and the failures among them.
+    Lines waits() const
+    {
+        Lines out;
+        for (const std::string& line : progress.shown)
+            if (line.find("Połączenie przerwane") != std::string::npos)
+                out.push_back(line);
+        return out;
+    }
+
+    long logins() const
+    {
+        const Lines all = ftp.transcript();
+        return std::count_if(all.begin(), all.end(), [](const std::string& line) { return line.starts_with("USER "); });
+    }
+
+    std::string photo;
+};
+
+TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirectory)
+{
+    add("F/b.jpg", true, photo);
+    add("a.jpg", false, "JPEG a");
+    ftp.closeDuringTransfer();
+    EXPECT_TRUE(send());
+    EXPECT_EQ(progress.failures(), Lines{});
+    EXPECT_EQ(ftp.files().at("b.jpg"), photo) << "whole, and once";
+    EXPECT_EQ(ftp.files().at("a.jpg"), "JPEG a");
+    EXPECT_EQ(smtp.messages().size(), 1u);
+    EXPECT_EQ(waits(), Lines{"status: Połączenie przerwane — ponowna próba za 1 s (1 z 5)"});
+
+    const Lines all = ftp.transcript();
+    const auto relogin = std::find(all.begin() + 1, all.end(), "USER scjsxrr");
+    ASSERT_NE(relogin, all.end());
+    Lines afterRelogin(relogin + 5, all.end());
+    afterRelogin.erase(std::remove(afterRelogin.begin(), afterRelogin.end(), "PASV"), afterRelogin.end());
+    EXPECT_EQ(Lines(afterRelogin.begin(), afterRelogin.begin() + 5),
+              (Lines{std::string("CWD ") + kOrder, "CWD " + cp1250::fromUtf8(dirOf("F")), "SIZE b.jpg", "APPE b.jpg", "CDUP"}));
+}
+
+TEST_F(ResumeTest, WithoutSizeThePartIsDeletedAndTheFileSentWhole)
+{
+    add("a.jpg", false, photo);
+    ftp.on("SIZE", "502 Command not implemented");
+    ftp.closeDuringTransfer();
+    EXPECT_TRUE(send());
+    EXPECT_EQ(ftp.files().at("a.jpg"), photo);
+    const Lines all = ftp.transcript();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "DELE a.jpg"), 1);
+}
+
+// Where the part cannot be deleted, sending the whole would add to it.
+
+TEST_F(ResumeTest, APartThatCannotBeDeletedFailsTheUploadWithBothCauses)
+{
+    add("a.jpg", false, photo);
+    ftp.on("SIZE", "502 Command not implemented");
+    ftp.on("DELE", "550 Permission denied");
+    ftp.closeDuringTransfer();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+    ASSERT_EQ(progress.details.size(), 1u);
+    EXPECT_TRUE(progress.details[0].ends_with("\n550 Permission denied")) << progress.details[0];
+    const std::string part = ftp.files().at("a.jpg");
+    EXPECT_LT(part.size(), photo.size());
+    EXPECT_EQ(part, photo.substr(0, part.size())) << "nothing added to the part";
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
+TEST_F(ResumeTest, WhenEveryTryIsSpentTheStepFailsWithTheFirstCause)
+{
+    add("a.jpg", false, photo);
+    ftp.on("APPE", [](test::ServerSocket& session, const std::string&) { session.close(); });
+    EXPECT_FALSE(send());
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+    EXPECT_EQ(logins(), 6) << "the first login and five more";
+    EXPECT_EQ(waits().size(), 5u);
+    EXPECT_EQ(waits().back(), "status: Połączenie przerwane — ponowna próba za 1 s (5 z 5)");
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
+TEST_F(ResumeTest, ARefusalAtTheNewLoginEndsTheTriesAtOnce)
+{
+    add("a.jpg", false, photo);
+    int passwords = 0;
+    ftp.on("PASS", [&passwords](test::ServerSocket& session, const std::string&) {
+        session.reply(++passwords == 1 ? "230 Logged in" : "530 Login incorrect");
+    });
+    ftp.closeDuringTransfer();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(logins(), 2);
+    ASSERT_EQ(progress.details.size(), 1u);
+    EXPECT_TRUE(progress.details[0].ends_with("\n530 Login incorrect")) << progress.details[0];
+}
+
+TEST_F(ResumeTest, TheServerClosingTheSessionIsRiddenOutBeforeTheOrderDirectoryIsNot)
+{
+    add("F/b.jpg", true, "JPEG b");
+    ftp.once("CWD", "250 Directory changed");
+    ftp.once("CWD", "421 Service not available, closing control connection");
+    EXPECT_TRUE(send()) << "421 on entering the folder directory";
+    EXPECT_EQ(waits().size(), 1u);
+
+    ftp.once("MKD", "421 Service not available, closing control connection");
+    progress = {};
+    EXPECT_FALSE(send()) << "before the order directory exists, as designed";
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas zakładania katalogu na serwerze FTP."});
+    EXPECT_EQ(waits(), Lines{});
+}
+
+} // namespace
+} // namespace fotozam::transmission
