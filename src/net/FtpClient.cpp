@@ -272,8 +272,9 @@ void FtpClient::disconnect() noexcept
             send("QUIT");
             readReplyIfAny(kQuitReplyWait);
         }
-    } catch (const std::exception&) {
-        // Leaving is all that is left to do: a server that does not answer changes nothing.
+    } catch (...) {
+        // Leaving is all that is left to do: a server that does not answer changes nothing, and a
+        // request to stop meets a goodbye already under way.
     }
     control_.reset();
 }

@@ -285,8 +285,8 @@ void SmtpClient::disconnectAfterFailure() noexcept
             connection_->writeAll("QUIT\r\n");
             readServerReply<SmtpReplyAssembler>(*connection_, limit);
         }
-    } catch (const std::exception&) {
-        // The connection is being given up: a goodbye that fails changes nothing.
+    } catch (...) {
+        // The connection is being given up: a goodbye that fails, or is asked to stop, changes nothing.
     }
     closeQuietly();
 }

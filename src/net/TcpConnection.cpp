@@ -130,6 +130,9 @@ int connectTo(const sockaddr* address, socklen_t length, int family, Deadline de
                     error = errno;
             } catch (const NetError&) {
                 error = errno;
+            } catch (...) {
+                ::close(fd);
+                throw;
             }
         }
     }

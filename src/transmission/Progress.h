@@ -4,10 +4,25 @@
 // messages. The progress window shows them (and pauses 100 ms so the line can be read, the windows
 // painted); tests and benchmarks record them.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
 namespace fotozam::transmission {
+
+// The customer stopped the order. Thrown from a wait (the wait hook) and passed through every
+// transmission step: no handler of errors takes it, which is why it is no std::exception. The
+// connections are left as on any failure, logging out; what was sent stays on the server.
+struct Cancelled {};
+
+// Where the upload stands: the photo under way (from 1) of photos, and the bytes of all photos
+// on the server so far of their total.
+struct OrderBytes {
+    int photo = 0;
+    int photos = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t total = 0;
+};
 
 class Progress {
 public:
@@ -20,6 +35,8 @@ public:
     // The bar from 0 to maximum, at 0.
     virtual void resetBar(int maximum) = 0;
     virtual void stepBar() = 0;
+    // Told as the photos' bytes go, after every piece; from then on the bar follows the bytes.
+    virtual void bytes(const OrderBytes&) {}
     // A message box without title, with the error icon and OK; returns once it is closed. The detail
     // (the file or directory concerned and the server's reply) is there for the laboratory's
     // support, behind the box's details.

@@ -43,9 +43,11 @@ std::string retryStatus(std::chrono::milliseconds left, std::size_t tryNumber, s
 // the server the run stands, so that after a new login it can go back there.
 class Upload {
 public:
-    Upload(net::FtpClient& ftp, Progress& progress, const std::vector<std::chrono::milliseconds>& retryPauses)
-        : ftp_(ftp), progress_(progress), retryPauses_(retryPauses)
+    Upload(net::FtpClient& ftp, Progress& progress, const std::vector<std::chrono::milliseconds>& retryPauses,
+           OrderBytes photos)
+        : ftp_(ftp), progress_(progress), retryPauses_(retryPauses), bytes_(photos)
     {
+        progress_.bytes(bytes_);
     }
 
     bool failed() const { return failed_; }
@@ -95,19 +97,34 @@ public:
         step(message, "Katalog: " + current_, [&](bool) { goTo(""); });
     }
 
+    // Sends the photo numbered number (from 1) into the current directory, telling its bytes.
+    void sendPhoto(int number, const std::string& localPath, const std::string& remoteName)
+    {
+        bytes_.photo = number;
+        const std::uint64_t before = bytes_.sent;
+        send(localPath, remoteName, [&](std::uint64_t held) {
+            bytes_.sent = before + held;
+            progress_.bytes(bytes_);
+        });
+        bytes_.sent = before + fileSize(localPath);
+        progress_.bytes(bytes_);
+    }
+
+    void sendDescription(const std::string& localCopy) { send(localCopy, std::string(kDescriptionFileName), {}); }
+
+private:
     // Sends a local file into the current directory, continuing what a broken try left.
-    void send(const std::string& localPath, const std::string& remoteName)
+    void send(const std::string& localPath, const std::string& remoteName, const net::FtpClient::SentBytes& sentBytes)
     {
         const std::string directory = current_;
         step(kUploadFailed, "Plik: " + localPath, [&](bool afterBreak) {
             goTo(directory);
             const std::uint64_t from = afterBreak ? resumePoint(localPath, remoteName) : 0;
             if (from == 0 || from < fileSize(localPath))
-                ftp_.append(localPath, remoteName, from);
+                ftp_.append(localPath, remoteName, from, sentBytes);
         });
     }
 
-private:
     // Runs one server step unless an earlier one failed. A connection trouble after the order
     // directory exists is followed by a pause, a new login and the step again (afterBreak), as
     // long as tries are left; a failure shows message, with what the step concerned, the first
@@ -199,11 +216,23 @@ private:
     net::FtpClient& ftp_;
     Progress& progress_;
     const std::vector<std::chrono::milliseconds>& retryPauses_;
+    OrderBytes bytes_;
     bool failed_ = false;
     std::string orderDirectory_;
     std::string current_;  // the folder directory the session is in; empty: the order directory
     std::set<std::string> madeDirectories_;
 };
+
+std::uint64_t photosSize(const order::PhotoList& photos)
+{
+    std::uint64_t total = 0;
+    for (int row = 0; row < photos.recordCount(); ++row) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(photos.record(row).Plik, error);
+        total += error ? 0 : size;
+    }
+    return total;
+}
 
 void writeLocalCopy(const std::string& path, const std::string& text)
 {
@@ -238,7 +267,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
 
     bool sent = false;
     try {
-        Upload upload(ftp, progress, order.retryPauses);
+        Upload upload(ftp, progress, order.retryPauses, {.photos = photos.recordCount(), .total = photosSize(photos)});
         upload.makeOrderDirectory(name.name);
 
         const std::vector<ServerPlace> places = serverPlaces(photos);
@@ -249,7 +278,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
             if (upload.failed())
                 continue;
             progress.fileStatus("Zapisuję plik " + fileNamePart(photo.Plik) + " na serwer");
-            upload.send(photo.Plik, place.name);
+            upload.sendPhoto(photos.recNo(), photo.Plik, place.name);
             if (photo.Kat.empty())
                 description.addLoosePhotoLine(photo, place);
             else
@@ -263,7 +292,7 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
         }
         progress.status("Zapisuję informację o zamówieniu");
         if (!upload.failed())
-            upload.send(localCopy, std::string(kDescriptionFileName));
+            upload.sendDescription(localCopy);
         if (!upload.failed())
             sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
                                  order.trustedCertificateFile, clock, progress, order.mailWaits);

@@ -467,6 +467,12 @@ void OrderForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // So does an order being sent; the customer is asked whether to stop it.
+    if (sendingWindow_) {
+        event->ignore();
+        sendingWindow_->askToStop();
+        return;
+    }
     handle([this] { FormClose(); });
     event->accept();
 }
@@ -599,10 +605,10 @@ void OrderForm::Button1Click()
         }
     }
     const transmission::Order details = order();
-    const QScopedValueRollback whileSending(sending_, true);
     ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
         return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
     }});
+    const QScopedValueRollback shownWindow(sendingWindow_, &window);
     window.exec();
 }
 

@@ -26,6 +26,8 @@ class QTableView;
 
 namespace fotozam::ui {
 
+class ProgressWindow;
+
 class PhotoGridModel;
 class PhotoPreviews;
 
@@ -96,7 +98,7 @@ private:
     void appendPhoto(const std::string& path, const std::string& folder);
     std::string customerDataPath() const;
     // An order goes out or the price list comes: the form takes no photos meanwhile.
-    bool busy() const { return sending_ || downloading_; }
+    bool busy() const { return sendingWindow_ || downloading_; }
     std::string laboratoryCertificate() const;
     order::PriceList priceList() const;
 
@@ -104,7 +106,7 @@ private:
     std::string applicationTitle_;
     bool shown_ = false;
     bool downloading_ = false;
-    bool sending_ = false;
+    ProgressWindow* sendingWindow_ = nullptr;  // while an order is sent
     bool followingCursor_ = false;
 
     QPushButton* Button1 = nullptr;

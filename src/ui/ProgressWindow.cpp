@@ -1,7 +1,8 @@
 #include "ui/ProgressWindow.h"
 
 #include "order/GeneralErrorReport.h"
-#include "ui/PaintedWaits.h"
+#include "net/TcpConnection.h"
+#include "transmission/Pace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,16 +10,23 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 namespace fotozam::ui {
+namespace {
+
+constexpr auto kPaceInterval = std::chrono::milliseconds(250);
+constexpr auto kSpeedWindow = std::chrono::seconds(3);
+
+} // namespace
 
 ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environment_(std::move(environment))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle("Dodaj katalog");
-    setFixedSize(278, 37);
+    setFixedSize(278, 64);
     if (QWidget* owner = QApplication::activeWindow())
         setFont(owner->font());
 
@@ -39,6 +47,16 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
     PB->setRange(0, 100);
     PB->setValue(0);
     PB->setTextVisible(false);
+
+    Pace = new QLabel(this);
+    Pace->setObjectName("Pace");
+    Pace->setGeometry(4, 40, 190, 20);
+
+    auto* stopButton = new QPushButton("Przerwij", this);
+    stopButton->setObjectName("BtnPrzerwij");
+    stopButton->setGeometry(198, 39, 76, 23);
+    stopButton->setAutoDefault(false);
+    connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -61,6 +79,7 @@ void ProgressWindow::closeEvent(QCloseEvent* event)
 {
     if (!Done) {
         event->ignore();
+        askToStop();
         return;
     }
     Timer1->stop();
@@ -76,15 +95,34 @@ void ProgressWindow::Timer1Timer()
     }
     if (Busy)
         return;
+    if (stopAsked_) {
+        Done = true;
+        accept();
+        return;
+    }
     environment_.photos.disableControls();
     Busy = true;
+    bool stopped = false;
     {
-        // Every network wait keeps the windows painted; Busy turns away the ticks that come meanwhile.
-        const net::ScopedWaitHook keepPainted = paintedWaits();
+        // Every network wait keeps the windows painted and takes the customer's stop; Busy turns away
+        // the ticks that come meanwhile. The stop is thrown once: the logout after it runs its course.
+        const net::ScopedWaitHook keepPainted([this] {
+            QCoreApplication::processEvents();
+            showPace(false);
+            if (stopAsked_ && !stopThrown_) {
+                stopThrown_ = true;
+                throw transmission::Cancelled();
+            }
+        });
         bool sent = false;
         // An error the transmission does not handle is reported, and the run still ends in order.
-        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
-                                  [this, &sent] { sent = environment_.sendOrder(*this); });
+        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &sent, &stopped] {
+            try {
+                sent = environment_.sendOrder(*this);
+            } catch (const transmission::Cancelled&) {
+                stopped = true;
+            }
+        });
         // A customer unsure whether it went would send it again.
         if (sent)
             environment_.dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
@@ -92,6 +130,21 @@ void ProgressWindow::Timer1Timer()
     Busy = false;
     environment_.photos.enableControls();
     Done = true;
+    if (stopped) {
+        Timer1->stop();
+        accept();
+    }
+}
+
+void ProgressWindow::stop()
+{
+    stopAsked_ = true;
+}
+
+void ProgressWindow::askToStop()
+{
+    if (!Done && !stopAsked_ && environment_.dialogs.confirm("Przerwać wysyłanie zamówienia?"))
+        stop();
 }
 
 void ProgressWindow::status(const std::string& text)
@@ -103,7 +156,8 @@ void ProgressWindow::status(const std::string& text)
 void ProgressWindow::fileStatus(const std::string& text)
 {
     Label1->setText(QString::fromStdString(text));
-    PB->setValue(PB->value() + 1);
+    if (!barFollowsBytes_)
+        PB->setValue(PB->value() + 1);
     repaintAndPause();
 }
 
@@ -115,7 +169,40 @@ void ProgressWindow::resetBar(int maximum)
 
 void ProgressWindow::stepBar()
 {
-    PB->setValue(PB->value() + 1);
+    if (!barFollowsBytes_)
+        PB->setValue(PB->value() + 1);
+}
+
+void ProgressWindow::bytes(const transmission::OrderBytes& bytes)
+{
+    constexpr int kSteps = 1000;
+    if (!barFollowsBytes_) {
+        barFollowsBytes_ = true;
+        PB->setRange(0, kSteps);
+    }
+    PB->setValue(bytes.total == 0 ? 0 : static_cast<int>(bytes.sent * kSteps / bytes.total));
+    const auto now = std::chrono::steady_clock::now();
+    recent_.emplace_back(now, bytes.sent);
+    while (recent_.size() > 2 && now - recent_[1].first > kSpeedWindow)
+        recent_.pop_front();
+    const bool newPhoto = bytes.photo != bytes_.photo;
+    bytes_ = bytes;
+    showPace(newPhoto);
+}
+
+void ProgressWindow::showPace(bool now)
+{
+    const auto at = std::chrono::steady_clock::now();
+    if (!barFollowsBytes_ || (!now && at - paceShown_ < kPaceInterval))
+        return;
+    paceShown_ = at;
+    double speed = 0;
+    if (recent_.size() > 1 && recent_.back().second >= recent_.front().second) {
+        const std::chrono::duration<double> span = at - recent_.front().first;
+        if (span.count() > 0.2)
+            speed = static_cast<double>(recent_.back().second - recent_.front().second) / span.count();
+    }
+    Pace->setText(QString::fromStdString(transmission::paceText(bytes_, speed)));
 }
 
 void ProgressWindow::failure(const std::string& message, const std::string& detail)

@@ -1,9 +1,12 @@
 #pragma once
 
-// The small window that shows an order being sent: a status line over a progress bar. Shown
-// modally; one tick (a second) after it appears its timer runs the whole transmission, which keeps the
+// The small window that shows an order being sent: a status line over a progress bar, and under
+// them the photo under way, the speed and the time left, and a "Przerwij" button. Shown modally;
+// one tick (a second) after it appears its timer runs the whole transmission, which keeps the
 // windows painted while it waits, says "Zamówienie zostało wysłane." when the order went through,
 // and the next tick after that closes the window.
+// "Przerwij" or Escape stops the order at its next wait (within a second), which logs out; closing
+// the window asks first. A stopped order shows no box, and the window closes at once.
 
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
@@ -12,6 +15,7 @@
 #include <QDialog>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -44,23 +48,38 @@ public:
     void resetBar(int maximum) override;
     void stepBar() override;
     void failure(const std::string& message, const std::string& detail) override;
+    void bytes(const transmission::OrderBytes& bytes) override;
+
+    // Asks "Przerwać wysyłanie zamówienia?" while the order goes out; Tak stops it.
+    void askToStop();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Neither Escape nor the window manager ends a transmission: the window closes itself.
-    void reject() override {}
+    // Escape is the "Przerwij" button; the window closes itself.
+    void reject() override { stop(); }
 
 private:
     void Timer1Timer();
     void repaintAndPause();
+    void stop();
+    // The photo, the speed and the time left, at most every quarter of a second.
+    void showPace(bool now);
 
     ProgressWindowEnvironment environment_;
     QLabel* Label1 = nullptr;
     QProgressBar* PB = nullptr;
+    QLabel* Pace = nullptr;
     QTimer* Timer1 = nullptr;
     bool Done = false;
     bool Busy = false;
+    bool stopAsked_ = false;
+    bool stopThrown_ = false;
+    transmission::OrderBytes bytes_;
+    bool barFollowsBytes_ = false;
+    // Bytes sent at moments of the last seconds, for the speed.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> recent_;
+    std::chrono::steady_clock::time_point paceShown_;
 };
 
 } // namespace fotozam::ui

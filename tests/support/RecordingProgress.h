@@ -16,6 +16,7 @@ public:
     void fileStatus(const std::string& text) override { shown.push_back("file: " + text); }
     void resetBar(int maximum) override { shown.push_back("bar: " + std::to_string(maximum)); }
     void stepBar() override { ++steps; }
+    void bytes(const transmission::OrderBytes& told) override { bytesTold.push_back(told); }
     void failure(const std::string& message, const std::string& detail) override
     {
         shown.push_back("failure: " + message);
@@ -35,6 +36,7 @@ public:
     std::vector<std::string> shown;
     std::vector<std::string> details;  // of each failure
     int steps = 0;
+    std::vector<transmission::OrderBytes> bytesTold;
 };
 
 } // namespace fotozam::test

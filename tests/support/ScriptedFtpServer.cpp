@@ -70,7 +70,8 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
         session.reply("150 Opening BINARY mode data connection");
         if (stallData_.exchange(false)) {
             // Holds the data unread until the client gives up and says what it does next.
-            session.readLine();
+            if (const auto next = session.readLine())
+                record(*next);
             session.reply("426 Transfer aborted");
             return;
         }

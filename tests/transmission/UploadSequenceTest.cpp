@@ -254,6 +254,29 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
     }
 }
 
+// The customer's stop comes from a wait (the window's hook): the order ends there, logged out,
+// without a failure shown, a description or a mail.
+TEST_F(SendOrderTest, AStopInAWaitEndsTheOrderLoggedOut)
+{
+    add("a.jpg", false, std::string(32 << 20, 'x'));
+    add("b.jpg", false);
+    ftp.stallDataConnection();
+    bool stopped = false;
+    const net::ScopedWaitHook customer([&] {
+        const Lines heard = ftp.transcript();
+        if (!stopped && std::find(heard.begin(), heard.end(), "APPE a.jpg") != heard.end()) {
+            stopped = true;
+            throw Cancelled();
+        }
+    });
+    EXPECT_THROW(SendOrder(order, photos, clock, formats, progress), Cancelled);
+    ftp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{});
+    EXPECT_EQ(ftp.transcript().back(), "QUIT");
+    EXPECT_EQ(ftp.files().count("Opis.Txt"), 0u);
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
 // Regression for the pipe: opening it waited for a writer, and sending never ended.
 TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrder)
 {
@@ -353,6 +376,18 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
     EXPECT_EQ(ftp.files().at("a.jpg"), "JPEG a");
     EXPECT_EQ(smtp.messages().size(), 1u);
     EXPECT_EQ(waits(), Lines{"status: Połączenie przerwane — ponowna próba za 1 s (1 z 5)"});
+
+    // The bytes told go up to the order's whole, the part sent before the break counted once.
+    const std::uint64_t whole = photo.size() + 6;
+    ASSERT_FALSE(progress.bytesTold.empty());
+    for (std::size_t i = 1; i < progress.bytesTold.size(); ++i) {
+        EXPECT_GE(progress.bytesTold[i].sent, progress.bytesTold[i - 1].sent);
+        EXPECT_EQ(progress.bytesTold[i].total, whole);
+    }
+    EXPECT_EQ(progress.bytesTold.front().sent, 0u);
+    EXPECT_EQ(progress.bytesTold.back().sent, whole);
+    EXPECT_EQ(progress.bytesTold.back().photo, 2);
+    EXPECT_EQ(progress.bytesTold.back().photos, 2);
 
     const Lines all = ftp.transcript();
     const auto relogin = std::find(all.begin() + 1, all.end(), "USER scjsxrr");

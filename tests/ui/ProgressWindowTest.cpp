@@ -11,6 +11,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,15 +126,95 @@ TEST_F(ProgressWindowTest, TheWindowsStayAliveWhileTheServerTakesNothing)
     EXPECT_GT(turnsDuringTheUpload, 0) << "a blocked wait would have given none";
 }
 
-TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindow)
+TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindowWithAStopButtonUnderIt)
 {
     ProgressWindow window({dialogs, "fotozam", photos, [](Progress&) { return true; }});
-    EXPECT_EQ(window.size(), QSize(278, 37));
+    EXPECT_EQ(window.size(), QSize(278, 64));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.findChild<QFrame*>("Bevel1")->geometry(), QRect(0, 0, 278, 25));
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->geometry(), QRect(2, 3, 272, 20));
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->alignment(), Qt::AlignCenter);
     EXPECT_EQ(window.findChild<QProgressBar*>("PB")->geometry(), QRect(0, 25, 278, 12));
+    EXPECT_EQ(window.findChild<QLabel*>("Pace")->geometry(), QRect(4, 40, 190, 20));
+    auto* stop = window.findChild<QPushButton*>("BtnPrzerwij");
+    EXPECT_EQ(stop->geometry(), QRect(198, 39, 76, 23));
+    EXPECT_EQ(stop->text(), "Przerwij");
+}
+
+TEST_F(ProgressWindowTest, TheBarFollowsTheBytesAndThePhotoIsNamed)
+{
+    std::pair<int, int> bar;
+    QString pace;
+    run([&](Progress& progress) {
+        progress.resetBar(2);
+        progress.bytes({.photo = 1, .photos = 2, .sent = 0, .total = 400});
+        progress.fileStatus("Zapisuję plik a.jpg na serwer");
+        progress.bytes({.photo = 1, .photos = 2, .sent = 100, .total = 400});
+        auto* pb = windowPointer->findChild<QProgressBar*>("PB");
+        bar = {pb->value(), pb->maximum()};
+        pace = windowPointer->findChild<QLabel*>("Pace")->text();
+        return false;
+    });
+    EXPECT_EQ(bar, std::make_pair(250, 1000)) << "a quarter of the bytes, not half of the photos";
+    EXPECT_EQ(pace, "Zdjęcie 1 z 2");
+}
+
+// The order waits on a server that takes none of its data, until the customer stops it.
+class StoppingTest : public ProgressWindowTest {
+protected:
+    // Runs an upload the server never reads, while the customer does what customer says.
+    void runAStalledUpload(const std::function<void()>& customer)
+    {
+        test::writeFile(folder.file("a.jpg"), std::string(32 << 20, 'x'));
+        run([&](Progress&) {
+            net::FtpClient client({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
+                                   .replyTimeout = std::chrono::seconds(30)});
+            client.connect();
+            ftp.stallDataConnection();
+            QTimer::singleShot(200, customer);
+            try {
+                client.append(folder.file("a.jpg"));
+            } catch (...) {
+                client.disconnect();
+                throw;
+            }
+            return true;
+        });
+        ftp.waitUntilIdle();
+    }
+
+    test::ScriptedFtpServer ftp;
+    test::TempFolder folder;
+};
+
+TEST_F(StoppingTest, TheStopButtonEndsTheOrderAtItsWaitAndLogsOut)
+{
+    runAStalledUpload([&] { QTest::mouseClick(windowPointer->findChild<QPushButton*>("BtnPrzerwij"), Qt::LeftButton); });
+    EXPECT_TRUE(dialogs.messages.empty()) << "a stop is no failure and no success";
+    EXPECT_EQ(ftp.transcript().back(), "QUIT");
+}
+
+TEST_F(StoppingTest, ClosingTheWindowAsksFirst)
+{
+    dialogs.confirmations = {false, true};
+    runAStalledUpload([&] {
+        windowPointer->close();
+        EXPECT_TRUE(windowPointer->isVisible()) << "the customer said no";
+        windowPointer->close();
+    });
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Confirmation, "", "Przerwać wysyłanie zamówienia?"},
+                                                           {ShownMessage::Confirmation, "", "Przerwać wysyłanie zamówienia?"}}));
+    EXPECT_EQ(ftp.transcript().back(), "QUIT");
+}
+
+TEST_F(ProgressWindowTest, EscapeBeforeTheFirstTickSendsNothing)
+{
+    bool ran = false;
+    ProgressWindow window({dialogs, "fotozam", photos, [&](Progress&) { return ran = true; }, std::chrono::seconds(1)});
+    QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+    window.exec();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 } // namespace
