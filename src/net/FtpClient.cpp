@@ -147,6 +147,11 @@ void FtpClient::makeDirectory(const std::string& name)
     command("MKD", name, {257});
 }
 
+void FtpClient::removeDirectory(const std::string& name)
+{
+    command("RMD", name, {250});
+}
+
 void FtpClient::changeDirectory(const std::string& name)
 {
     command("CWD", name, {200, 250});

@@ -47,8 +47,9 @@ public:
     // a failure sends "QUIT", waits 10 ms for its reply, disconnects and throws.
     void connect();
 
-    // "MKD name" (257), "CWD name" (200, 250), "CDUP" (200, 250).
+    // "MKD name" (257), "CWD name" (200, 250), "CDUP" (200, 250), "RMD name" (250).
     void makeDirectory(const std::string& name);
+    void removeDirectory(const std::string& name);
     void changeDirectory(const std::string& name);
     void changeToParentDirectory();
 

@@ -25,7 +25,7 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
 }
 
 bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
-                   const Clock& clock, Progress& progress, const MailWaits& waits)
+                   const Clock& clock, Progress& progress, const MailWaits& waits, const std::function<void()>& accepted)
 {
     net::SmtpClient client({.host = server.server, .port = server.port, .user = server.user,
                             .password = std::string(kSmtpPassword), .connectTimeout = waits.connect,
@@ -37,6 +37,8 @@ bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& serv
         while (client.isConnected()) {
             client.send(mail, clock);
             sent = true;
+            if (accepted)
+                accepted();
             client.disconnect();
         }
         // A server that hangs up after the greeting took no mail: that is a failure, not silence.

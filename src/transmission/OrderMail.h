@@ -12,6 +12,7 @@
 #include "transmission/Progress.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace fotozam::transmission {
@@ -31,8 +32,10 @@ struct MailWaits {
 
 // Sends the mail through the price list's server; whether it was sent. Any failure says goodbye as
 // far as the connection allows (ignoring what goes wrong then) and shows "Wystąpił błąd podczas
-// wysyłania informacji mailem o zamówieniu."; nothing is thrown.
+// wysyłania informacji mailem o zamówieniu."; nothing is thrown. accepted hears the moment the
+// server took the mail, before the goodbye.
 bool sendOrderMail(const net::MailMessage& mail, const order::SmtpSettings& server, const std::string& trustedCertificateFile,
-                   const Clock& clock, Progress& progress, const MailWaits& waits);
+                   const Clock& clock, Progress& progress, const MailWaits& waits,
+                   const std::function<void()>& accepted = {});
 
 } // namespace fotozam::transmission

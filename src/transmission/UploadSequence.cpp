@@ -5,12 +5,15 @@
 #include "common/Error.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
+#include "transmission/OrderJournal.h"
 #include "transmission/OrderMail.h"
 #include "transmission/ServerNames.h"
 
 #include <filesystem>
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace fotozam::transmission {
 namespace {
@@ -32,6 +35,16 @@ bool isConnectionTrouble(const std::exception& error)
     return refusal && (refusal->code() == 421 || refusal->code() == 426);
 }
 
+// A file's size and time of change (nanoseconds since 1970), or none when it cannot be read.
+std::optional<std::pair<std::uint64_t, std::int64_t>> sizeAndTime(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair{static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 std::string retryStatus(std::chrono::milliseconds left, std::size_t tryNumber, std::size_t tries)
 {
     const auto seconds = (left.count() + 999) / 1000;
@@ -51,6 +64,18 @@ public:
     }
 
     bool failed() const { return failed_; }
+
+    // Going on with an order a journal kept: its directories may be there, its photo under way holds
+    // what the server took.
+    void goOnInto(const std::string& orderDirectory)
+    {
+        resuming_ = true;
+        orderDirectory_ = orderDirectory;
+        progress_.status(kChangingDirectory);
+        step(kBackToOrderDirectoryFailed, "Katalog: " + orderDirectory, [&](bool) { ftp_.changeDirectory(orderDirectory); });
+        if (failed_)
+            orderDirectory_.clear();
+    }
 
     // The order directory, made and entered; from here on a broken connection is ridden out.
     void makeOrderDirectory(const std::string& name)
@@ -79,8 +104,9 @@ public:
                 try {
                     ftp_.makeDirectory(directory);
                 } catch (const net::FtpError&) {
-                    // The try the break cut short may have made it; entering it tells.
-                    if (!afterBreak)
+                    // The try the break cut short, or the run the journal tells of, may have made it;
+                    // entering it tells.
+                    if (!afterBreak && !resuming_)
                         throw;
                 }
             });
@@ -97,29 +123,37 @@ public:
         step(message, "Katalog: " + current_, [&](bool) { goTo(""); });
     }
 
-    // Sends the photo numbered number (from 1) into the current directory, telling its bytes.
-    void sendPhoto(int number, const std::string& localPath, const std::string& remoteName)
+    // Sends the photo numbered number (from 1) into the current directory, telling its bytes. A
+    // photo that was under way goes on from what the server holds, or whole after it is deleted when
+    // the file changed since.
+    void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay)
     {
         bytes_.photo = number;
         const std::uint64_t before = bytes_.sent;
-        send(localPath, remoteName, [&](std::uint64_t held) {
+        const bool changed = wasUnderWay && !sameAsWhenBegun(photo);
+        send(photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
             bytes_.sent = before + held;
             progress_.bytes(bytes_);
         });
-        bytes_.sent = before + fileSize(localPath);
+        bytes_.sent = before + fileSize(photo.path);
         progress_.bytes(bytes_);
     }
 
-    void sendDescription(const std::string& localCopy) { send(localCopy, std::string(kDescriptionFileName), {}); }
+    void sendDescription(const std::string& localCopy, bool wasUnderWay)
+    {
+        send(localCopy, std::string(kDescriptionFileName), wasUnderWay, false, {});
+    }
 
 private:
-    // Sends a local file into the current directory, continuing what a broken try left.
-    void send(const std::string& localPath, const std::string& remoteName, const net::FtpClient::SentBytes& sentBytes)
+    // Sends a local file into the current directory, continuing what a broken try or an earlier
+    // run (wasUnderWay) left, or replacing it (changed).
+    void send(const std::string& localPath, const std::string& remoteName, bool wasUnderWay, bool changed,
+              const net::FtpClient::SentBytes& sentBytes)
     {
         const std::string directory = current_;
         step(kUploadFailed, "Plik: " + localPath, [&](bool afterBreak) {
             goTo(directory);
-            const std::uint64_t from = afterBreak ? resumePoint(localPath, remoteName) : 0;
+            const std::uint64_t from = afterBreak || wasUnderWay ? resumePoint(localPath, remoteName, changed) : 0;
             if (from == 0 || from < fileSize(localPath))
                 ftp_.append(localPath, remoteName, from, sentBytes);
         });
@@ -196,14 +230,21 @@ private:
     }
 
     // Where a file a broken try left on the server goes on: the bytes it holds, or 0 once it is
-    // deleted because the server cannot tell its size or holds more than the file has.
-    std::uint64_t resumePoint(const std::string& localPath, const std::string& remoteName)
+    // deleted because the server cannot tell its size, holds more than the file has, or holds a
+    // file that changed since.
+    std::uint64_t resumePoint(const std::string& localPath, const std::string& remoteName, bool changed)
     {
         const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
-        if (held && *held <= fileSize(localPath))
-            return *held;
+        if (held && (*held == 0 || (!changed && *held <= fileSize(localPath))))
+            return changed ? 0 : *held;
         ftp_.deleteFile(remoteName);
         return 0;
+    }
+
+    static bool sameAsWhenBegun(const JournalPhoto& photo)
+    {
+        const std::optional<std::pair<std::uint64_t, std::int64_t>> now = sizeAndTime(photo.path);
+        return now && now->first == photo.size && now->second == photo.modified;
     }
 
     static std::uint64_t fileSize(const std::string& path)
@@ -217,22 +258,12 @@ private:
     Progress& progress_;
     const std::vector<std::chrono::milliseconds>& retryPauses_;
     OrderBytes bytes_;
+    bool resuming_ = false;
     bool failed_ = false;
     std::string orderDirectory_;
     std::string current_;  // the folder directory the session is in; empty: the order directory
     std::set<std::string> madeDirectories_;
 };
-
-std::uint64_t photosSize(const order::PhotoList& photos)
-{
-    std::uint64_t total = 0;
-    for (int row = 0; row < photos.recordCount(); ++row) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(photos.record(row).Plik, error);
-        total += error ? 0 : size;
-    }
-    return total;
-}
 
 void writeLocalCopy(const std::string& path, const std::string& text)
 {
@@ -240,62 +271,150 @@ void writeLocalCopy(const std::string& path, const std::string& text)
         throw Error("Cannot create file " + path);
 }
 
-} // namespace
-
-bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
-               Progress& progress)
+std::string journalPath(const Order& order)
 {
-    net::FtpClient::Settings ftpSettings = order.ftp;
-    ftpSettings.trustedCertificateFile = order.trustedCertificateFile;
-    net::FtpClient ftp(ftpSettings);
+    return order.programDir + std::string(kJournalName);
+}
+
+// Logs in; false after showing the failure.
+bool logIn(net::FtpClient& ftp, const Order& order, Progress& progress)
+{
+    progress.status("Logowanie do serwera FTP");
+    try {
+        ftp.connect();
+        return true;
+    } catch (const std::exception& error) {
+        progress.failure("Wystąpił błąd podczas logowania na serwer FTP.",
+                         failureDetail(serverConcerned(order.ftp.host, order.ftp.port), error));
+        return false;
+    }
+}
+
+net::FtpClient::Settings ftpSettings(const Order& order)
+{
+    net::FtpClient::Settings settings = order.ftp;
+    settings.trustedCertificateFile = order.trustedCertificateFile;
+    return settings;
+}
+
+// Everything an order sends, worked out before it goes: the server names, the description with a
+// line for every photo, the order name, each photo's size and time.
+OrderJournal planOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+                       Progress& progress)
+{
     CheckNames(photos, progress);
     progress.resetBar(photos.recordCount());
     OrderDescription description(order.details, clock, formats);
     const OrderName name = makeOrderName(order.details, clock, formats);
-
-    if (!ftp.isConnected()) {
-        progress.status("Logowanie do serwera FTP");
-        try {
-            ftp.connect();
-        } catch (const std::exception& error) {
-            progress.failure("Wystąpił błąd podczas logowania na serwer FTP.",
-                             failureDetail(serverConcerned(order.ftp.host, order.ftp.port), error));
-        }
+    OrderJournal journal;
+    journal.host = order.ftp.host;
+    journal.port = order.ftp.port;
+    journal.user = order.ftp.user;
+    journal.tls = order.ftp.tls;
+    journal.orderDirectory = name.name;
+    journal.stem = name.stem;
+    journal.firstName = order.details.firstName;
+    journal.surname = order.details.surname;
+    journal.email = order.details.email;
+    const std::vector<ServerPlace> places = serverPlaces(photos);
+    for (int row = 0; row < photos.recordCount(); ++row) {
+        const order::PhotoRecord& photo = photos.record(row);
+        const ServerPlace& place = places[static_cast<std::size_t>(row)];
+        if (photo.Kat.empty())
+            description.addLoosePhotoLine(photo, place);
+        else
+            description.addFolderPhotoLine(photo, place);
+        const auto now = sizeAndTime(photo.Plik);
+        journal.photos.push_back({.path = photo.Plik, .size = now ? now->first : 0, .modified = now ? now->second : 0,
+                                  .directory = place.directory, .name = place.name});
     }
-    if (!ftp.isConnected())
-        return false;
+    journal.description = description.text();
+    return journal;
+}
 
+// Carries the order out from where the journal stands (new: nothing of it on the server yet),
+// writing the journal at every step and removing it once the mail has gone; whether it did.
+bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock& clock, Progress& progress)
+{
+    net::FtpClient ftp(ftpSettings(order));
+    if (!logIn(ftp, order, progress))
+        return false;
+    const std::string journalFile = journalPath(order);
     bool sent = false;
     try {
-        Upload upload(ftp, progress, order.retryPauses, {.photos = photos.recordCount(), .total = photosSize(photos)});
-        upload.makeOrderDirectory(name.name);
-
-        const std::vector<ServerPlace> places = serverPlaces(photos);
-        for (photos.first(); !photos.eof() && !upload.failed(); photos.next()) {
-            const order::PhotoRecord& photo = photos.current();
-            const ServerPlace& place = places[static_cast<std::size_t>(photos.recNo() - 1)];
-            upload.enter(place.directory);
-            if (upload.failed())
-                continue;
-            progress.fileStatus("Zapisuję plik " + fileNamePart(photo.Plik) + " na serwer");
-            upload.sendPhoto(photos.recNo(), photo.Plik, place.name);
-            if (photo.Kat.empty())
-                description.addLoosePhotoLine(photo, place);
-            else
-                description.addFolderPhotoLine(photo, place);
+        OrderBytes bytes{.photos = static_cast<int>(journal.photos.size())};
+        for (const JournalPhoto& photo : journal.photos) {
+            bytes.total += photo.size;
+            bytes.sent += photo.sent ? photo.size : 0;
+        }
+        Upload upload(ftp, progress, order.retryPauses, bytes);
+        if (fresh) {
+            upload.makeOrderDirectory(journal.orderDirectory);
+            if (!upload.failed())
+                writeJournal(journalFile, journal);
+        } else {
+            upload.goOnInto(journal.orderDirectory);
         }
 
-        const std::string localCopy = order.programDir + name.stem + ".txt";
+        for (std::size_t i = 0; i < journal.photos.size() && !upload.failed(); ++i) {
+            JournalPhoto& photo = journal.photos[i];
+            if (photo.sent)
+                continue;
+            upload.enter(photo.directory);
+            if (upload.failed())
+                break;
+            progress.fileStatus("Zapisuję plik " + fileNamePart(photo.path) + " na serwer");
+            const int number = static_cast<int>(i) + 1;
+            const bool wasUnderWay = journal.underWay == number;
+            if (!wasUnderWay) {
+                journal.underWay = number;
+                writeJournal(journalFile, journal);
+            }
+            upload.sendPhoto(number, photo, wasUnderWay);
+            if (upload.failed())
+                break;
+            photo.sent = true;
+            journal.underWay = 0;
+            if (const auto now = sizeAndTime(photo.path)) {
+                photo.size = now->first;
+                photo.modified = now->second;
+            }
+            writeJournal(journalFile, journal);
+        }
+
+        const std::string localCopy = order.programDir + journal.stem + ".txt";
         if (!upload.failed()) {
-            writeLocalCopy(localCopy, description.text());
+            writeLocalCopy(localCopy, journal.description);
             upload.leaveFolderDirectory(kBackToOrderDirectoryFailed);
         }
         progress.status("Zapisuję informację o zamówieniu");
-        if (!upload.failed())
-            upload.sendDescription(localCopy);
-        if (!upload.failed())
-            sent = sendOrderMail(orderMail(order.details, order.mail.mailbox, name.name, description.text()), order.mail,
-                                 order.trustedCertificateFile, clock, progress, order.mailWaits);
+        if (!upload.failed() && !journal.descriptionSent) {
+            // Marked under way first: a part of it left by a crash is continued, not doubled.
+            const bool wasUnderWay = journal.underWay == kDescriptionUnderWay;
+            journal.underWay = kDescriptionUnderWay;
+            writeJournal(journalFile, journal);
+            upload.sendDescription(localCopy, wasUnderWay);
+            if (!upload.failed()) {
+                journal.descriptionSent = true;
+                journal.underWay = 0;
+                writeJournal(journalFile, journal);
+            }
+        }
+        if (!upload.failed()) {
+            OrderDetails names;
+            names.firstName = journal.firstName;
+            names.surname = journal.surname;
+            names.email = journal.email;
+            // The mail goes once: taken by the server, it is marked, whatever its goodbye brings.
+            sent = journal.mailSent
+                   || sendOrderMail(orderMail(names, order.mail.mailbox, journal.orderDirectory, journal.description),
+                                    order.mail, order.trustedCertificateFile, clock, progress, order.mailWaits, [&] {
+                                        journal.mailSent = true;
+                                        writeJournal(journalFile, journal);
+                                    });
+            if (sent)
+                removeJournal(journalFile);
+        }
     } catch (...) {
         ftp.disconnect();
         throw;
@@ -303,6 +422,73 @@ bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock,
     progress.status("Wylogowanie z serwera FTP");
     ftp.disconnect();
     return sent;
+}
+
+} // namespace
+
+bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+               Progress& progress)
+{
+    OrderJournal journal = planOrder(order, photos, clock, formats, progress);
+    return carryOut(order, journal, true, clock, progress);
+}
+
+bool ResumeOrder(const Order& order, OrderJournal journal, const Clock& clock, Progress& progress)
+{
+    progress.resetBar(static_cast<int>(journal.photos.size()));
+    return carryOut(order, journal, false, clock, progress);
+}
+
+bool DropOrder(const Order& order, const OrderJournal& journal, Progress& progress)
+{
+    net::FtpClient ftp(ftpSettings(order));
+    if (!logIn(ftp, order, progress))
+        return false;
+    progress.status("Usuwam niedokończone zamówienie z serwera");
+    // Each removal that the server refuses is of something that is not there: the rest goes on.
+    const auto removing = [](auto&& removal) {
+        try {
+            removal();
+        } catch (const net::FtpError&) {
+        }
+    };
+    try {
+        ftp.changeDirectory(journal.orderDirectory);
+        std::set<std::string> directories;
+        for (const JournalPhoto& photo : journal.photos) {
+            if (photo.directory.empty())
+                removing([&] { ftp.deleteFile(photo.name); });
+            else
+                directories.insert(photo.directory);
+        }
+        removing([&] { ftp.deleteFile(std::string(kDescriptionFileName)); });
+        for (const std::string& directory : directories) {
+            removing([&] {
+                ftp.changeDirectory(directory);
+                for (const JournalPhoto& photo : journal.photos)
+                    if (photo.directory == directory)
+                        removing([&] { ftp.deleteFile(photo.name); });
+                ftp.changeToParentDirectory();
+                ftp.removeDirectory(directory);
+            });
+        }
+        ftp.changeToParentDirectory();
+        removing([&] { ftp.removeDirectory(journal.orderDirectory); });
+    } catch (const net::FtpError&) {
+        // No order directory: nothing of the order is on the server.
+    } catch (const std::exception& error) {
+        progress.failure("Wystąpił błąd podczas usuwania zamówienia z serwera FTP.",
+                         failureDetail(serverConcerned(order.ftp.host, order.ftp.port), error));
+        ftp.disconnect();
+        return false;
+    } catch (...) {
+        ftp.disconnect();
+        throw;
+    }
+    removeJournal(journalPath(order));
+    progress.status("Wylogowanie z serwera FTP");
+    ftp.disconnect();
+    return true;
 }
 
 } // namespace fotozam::transmission

@@ -16,6 +16,7 @@
 #include "order/PhotoList.h"
 #include "order/PriceList.h"
 #include "transmission/OrderDescription.h"
+#include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 
 #include "transmission/OrderMail.h"
@@ -45,7 +46,21 @@ struct Order {
 // process's date and time formats (formats), which stay switched. An error no step handles (the
 // local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is uploaded and no
 // e-mail sent.
+// While the order goes, its journal (kJournalName in programDir) says how far it went; it is
+// removed once the mail has gone, and stays after a failure, a stop or a crash.
 bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress);
+
+// Finishes the order a journal tells of, into its directory on order's server: the photos not yet
+// there (the one under way continued from the server's bytes, or sent whole after a delete when the
+// file changed since), then "Opis.Txt" and the mail unless they went. Whether the order is now
+// complete; the journal is then removed.
+bool ResumeOrder(const Order& order, OrderJournal journal, const Clock& clock, Progress& progress);
+
+// Removes from the server what the order a journal tells of put there (its photos, "Opis.Txt",
+// its folder directories, its directory), what is not there being no failure, then the journal.
+// Whether it could; a connection that fails shows "Wystąpił błąd podczas usuwania zamówienia z
+// serwera FTP." and keeps the journal.
+bool DropOrder(const Order& order, const OrderJournal& journal, Progress& progress);
 
 } // namespace fotozam::transmission

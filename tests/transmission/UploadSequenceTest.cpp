@@ -468,5 +468,114 @@ TEST_F(ResumeTest, TheServerClosingTheSessionIsRiddenOutBeforeTheOrderDirectoryI
     EXPECT_EQ(waits(), Lines{});
 }
 
+// What a stop, a failure or a crash leaves: the journal, from which the order is finished or dropped.
+class JournalTest : public ResumeTest {
+protected:
+    std::string journalFile() const { return folder.file(".wysylka.ini"); }
+    OrderJournal journal() const
+    {
+        const auto read = readJournal(journalFile());
+        EXPECT_TRUE(read.has_value());
+        return read.value_or(OrderJournal{});
+    }
+    Lines sinceLastLogin() const
+    {
+        const Lines all = ftp.transcript();
+        const auto last = std::find(all.rbegin(), all.rend(), "USER scjsxrr");
+        return Lines(last.base() + 4, all.end());
+    }
+};
+
+TEST_F(JournalTest, AnOrderThatFailedIsFinishedIntoItsDirectoryWithOneDescriptionAndOneMail)
+{
+    add("a.jpg", false, "JPEG a");
+    add("F/b.jpg", true, photo);
+    add("c.jpg", false, "JPEG c");
+    ftp.refuseAppendOf("b.jpg");
+    EXPECT_FALSE(send());
+    const OrderJournal left = journal();
+    EXPECT_EQ(left.photosSent(), 1);
+    EXPECT_EQ(left.underWay, 2);
+    EXPECT_EQ(left.orderDirectory, kOrder);
+
+    ftp.refuseAppendOf("");
+    progress = {};
+    EXPECT_TRUE(ResumeOrder(order, left, clock, progress));
+    ftp.waitUntilIdle();
+    smtp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{});
+    const auto files = ftp.files();
+    EXPECT_EQ(files.at("a.jpg"), "JPEG a");
+    EXPECT_EQ(files.at("b.jpg"), photo);
+    EXPECT_EQ(files.at("c.jpg"), "JPEG c");
+    EXPECT_EQ(files.at("Opis.Txt"), cp1250::fromUtf8(left.description));
+    EXPECT_EQ(smtp.messages().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(journalFile())) << "gone once the order went through";
+    const Lines resumed = sinceLastLogin();
+    EXPECT_EQ(std::count(resumed.begin(), resumed.end(), std::string("MKD ") + kOrder), 0) << "the same directory";
+    EXPECT_EQ(std::count(resumed.begin(), resumed.end(), "APPE a.jpg"), 0) << "a photo that is there is not sent again";
+}
+
+TEST_F(JournalTest, APhotoThatChangedSinceItsPartWentIsSentWholeAfterADelete)
+{
+    add("a.jpg", false, photo);
+    order.retryPauses = {};
+    ftp.closeDuringTransfer();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(journal().underWay, 1);
+
+    std::string edited = photo;
+    edited[0] = 'X';
+    edited += "more";
+    test::writeFile(photos.record(0).Plik, edited);
+    EXPECT_TRUE(ResumeOrder(order, journal(), clock, progress));
+    ftp.waitUntilIdle();
+    EXPECT_EQ(ftp.files().at("a.jpg"), edited);
+    const Lines resumed = sinceLastLogin();
+    EXPECT_EQ(std::count(resumed.begin(), resumed.end(), "DELE a.jpg"), 1);
+}
+
+TEST_F(JournalTest, NoJournalBeforeTheOrderDirectoryExists)
+{
+    add("a.jpg", false);
+    ftp.on("PASS", "530 Login incorrect");
+    EXPECT_FALSE(send());
+    ftp.on("PASS", "230 Logged in");
+    ftp.once("MKD", "550 Denied");
+    EXPECT_FALSE(send());
+    EXPECT_FALSE(std::filesystem::exists(journalFile())) << "nothing on the server to finish";
+}
+
+TEST_F(JournalTest, AMailTakenBeforeAFailedGoodbyeIsNotSentAgain)
+{
+    add("a.jpg", false);
+    smtp.closeOn("QUIT");
+    EXPECT_FALSE(send()) << "the goodbye's failure is shown, as designed";
+    EXPECT_TRUE(journal().mailSent);
+    progress = {};
+    EXPECT_TRUE(ResumeOrder(order, journal(), clock, progress));
+    smtp.waitUntilIdle();
+    EXPECT_EQ(smtp.messages().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(journalFile()));
+}
+
+TEST_F(JournalTest, DroppingRemovesWhatTheOrderPutOnTheServerAndTheJournal)
+{
+    add("a.jpg", false);
+    add("F/b.jpg", true);
+    add("c.jpg", false);
+    ftp.refuseAppendOf("c.jpg");
+    EXPECT_FALSE(send());
+    ftp.on("DELE", "250 Deleted");
+    ftp.on("RMD", "250 Removed");
+    EXPECT_TRUE(DropOrder(order, journal(), progress));
+    ftp.waitUntilIdle();
+    const std::string folderDirectory = cp1250::fromUtf8(dirOf("F"));
+    EXPECT_EQ(sinceLastLogin(), (Lines{std::string("CWD ") + kOrder, "DELE a.jpg", "DELE c.jpg", "DELE Opis.Txt",
+                                       "CWD " + folderDirectory, "DELE b.jpg", "CDUP", "RMD " + folderDirectory, "CDUP",
+                                       std::string("RMD ") + kOrder, "QUIT"}));
+    EXPECT_FALSE(std::filesystem::exists(journalFile()));
+}
+
 } // namespace
 } // namespace fotozam::transmission

@@ -1,0 +1,244 @@
+#include "transmission/OrderJournal.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1250.h"
+#include "common/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fotozam::transmission {
+namespace {
+
+constexpr const char* kVersion = "1";
+constexpr const char* kOrderSection = "Zamowienie";
+
+std::string escaped(std::string_view value)
+{
+    std::string out;
+    for (std::size_t at = 0; at < value.size();) {
+        const auto byte = static_cast<unsigned char>(value[at]);
+        if (byte == '\\') {
+            out += "\\\\";
+            ++at;
+        } else if (byte == '\n') {
+            out += "\\n";
+            ++at;
+        } else if (byte == '\r') {
+            out += "\\r";
+            ++at;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (const std::size_t length = byte >= 0x80 ? cp1250::wellFormedLength(value.substr(at)) : 0; length > 1) {
+            out.append(value.substr(at, length));
+            at += length;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::string unescaped(std::string_view value)
+{
+    std::string out;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] != '\\') {
+            out += value[at];
+            continue;
+        }
+        const char kind = at + 1 < value.size() ? value[at + 1] : '\0';
+        if (kind == '\\' || kind == 'n' || kind == 'r') {
+            out += kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\\';
+            ++at;
+            continue;
+        }
+        unsigned int byte = 0;
+        const char* first = value.data() + at + 2;
+        if (kind != 'x' || at + 4 > value.size() || std::from_chars(first, first + 2, byte, 16).ptr != first + 2)
+            throw JournalError("A value holds an unknown escape: " + std::string(value));
+        out += static_cast<char>(byte);
+        at += 3;
+    }
+    return out;
+}
+
+using Section = std::map<std::string, std::string, std::less<>>;
+
+const std::string& required(const Section& section, std::string_view key)
+{
+    const auto found = section.find(key);
+    if (found == section.end())
+        throw JournalError("A key is missing: " + std::string(key));
+    return found->second;
+}
+
+template <typename Number>
+Number number(const Section& section, std::string_view key)
+{
+    const std::string& text = required(section, key);
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw JournalError("Not a number: " + std::string(key) + "=" + text);
+    return value;
+}
+
+bool flag(const Section& section, std::string_view key)
+{
+    const std::string& text = required(section, key);
+    if (text != "0" && text != "1")
+        throw JournalError("Neither 0 nor 1: " + std::string(key) + "=" + text);
+    return text == "1";
+}
+
+// A name that stays in the order's directory on any server and goes out on one command line.
+std::string serverName(const Section& section, std::string_view key, bool mayBeEmpty)
+{
+    const std::string& name = required(section, key);
+    const bool leaves = name == "." || name == ".." || name.find_first_of("/\\\r\n") != std::string::npos;
+    if (leaves || (name.empty() && !mayBeEmpty))
+        throw JournalError("Not a name in the order's directory: " + std::string(key) + "=" + name);
+    return name;
+}
+
+std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
+{
+    std::map<std::string, Section, std::less<>> sections;
+    Section* current = nullptr;
+    for (const std::string_view line : splitLines(text)) {
+        if (line.empty())
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            current = &sections[std::string(line.substr(1, line.size() - 2))];
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!current || equals == std::string_view::npos)
+            throw JournalError("A line the journal does not hold: " + std::string(line));
+        (*current)[std::string(line.substr(0, equals))] = unescaped(line.substr(equals + 1));
+    }
+    return sections;
+}
+
+} // namespace
+
+int OrderJournal::photosSent() const
+{
+    return static_cast<int>(std::count_if(photos.begin(), photos.end(), [](const JournalPhoto& photo) { return photo.sent; }));
+}
+
+std::string journalText(const OrderJournal& journal)
+{
+    std::ostringstream out;
+    const auto line = [&out](std::string_view key, std::string_view value) { out << key << '=' << escaped(value) << '\n'; };
+    out << '[' << kOrderSection << "]\n";
+    line("Wersja", kVersion);
+    line("Serwer", journal.host);
+    line("Port", std::to_string(journal.port));
+    line("Uzytkownik", journal.user);
+    line("Tls", journal.tls ? "1" : "0");
+    line("Katalog", journal.orderDirectory);
+    line("Kopia", journal.stem);
+    line("Imie", journal.firstName);
+    line("Nazwisko", journal.surname);
+    line("Mail", journal.email);
+    line("OpisWyslany", journal.descriptionSent ? "1" : "0");
+    line("MailWyslany", journal.mailSent ? "1" : "0");
+    line("WToku", std::to_string(journal.underWay));
+    line("Zdjecia", std::to_string(journal.photos.size()));
+    line("Opis", journal.description);
+    for (std::size_t i = 0; i < journal.photos.size(); ++i) {
+        const JournalPhoto& photo = journal.photos[i];
+        out << "[Zdjecie" << i + 1 << "]\n";
+        line("Plik", photo.path);
+        line("Rozmiar", std::to_string(photo.size));
+        line("Czas", std::to_string(photo.modified));
+        line("KatalogSerwera", photo.directory);
+        line("Nazwa", photo.name);
+        line("Wyslane", photo.sent ? "1" : "0");
+    }
+    return out.str();
+}
+
+OrderJournal parseJournal(std::string_view text)
+{
+    const auto sections = sectionsOf(text);
+    const auto order = sections.find(kOrderSection);
+    if (order == sections.end())
+        throw JournalError("No [Zamowienie] section");
+    const Section& o = order->second;
+    if (required(o, "Wersja") != kVersion)
+        throw JournalError("A journal of another version: " + required(o, "Wersja"));
+    OrderJournal journal;
+    journal.host = required(o, "Serwer");
+    journal.port = number<int>(o, "Port");
+    journal.user = required(o, "Uzytkownik");
+    journal.tls = flag(o, "Tls");
+    journal.orderDirectory = serverName(o, "Katalog", false);
+    journal.stem = serverName(o, "Kopia", false);
+    journal.firstName = required(o, "Imie");
+    journal.surname = required(o, "Nazwisko");
+    journal.email = required(o, "Mail");
+    journal.descriptionSent = flag(o, "OpisWyslany");
+    journal.mailSent = flag(o, "MailWyslany");
+    journal.underWay = number<int>(o, "WToku");
+    journal.description = required(o, "Opis");
+    const auto count = number<std::size_t>(o, "Zdjecia");
+    if (count + 1 != sections.size())
+        throw JournalError("The photos do not match their count " + std::to_string(count));
+    if (journal.underWay < kDescriptionUnderWay || journal.underWay > static_cast<int>(count))
+        throw JournalError("No photo " + std::to_string(journal.underWay) + " is under way");
+    for (std::size_t i = 1; i <= count; ++i) {
+        const auto photo = sections.find("Zdjecie" + std::to_string(i));
+        if (photo == sections.end())
+            throw JournalError("Photo " + std::to_string(i) + " is missing");
+        const Section& p = photo->second;
+        journal.photos.push_back({.path = required(p, "Plik"),
+                                  .size = number<std::uint64_t>(p, "Rozmiar"),
+                                  .modified = number<std::int64_t>(p, "Czas"),
+                                  .directory = serverName(p, "KatalogSerwera", true),
+                                  .name = serverName(p, "Nazwa", false),
+                                  .sent = flag(p, "Wyslane")});
+    }
+    return journal;
+}
+
+void writeJournal(const std::string& path, const OrderJournal& journal)
+{
+    if (!replaceFileAtomically(path, journalText(journal)))
+        throw Error("Cannot create file " + path);
+}
+
+std::optional<OrderJournal> readJournal(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseJournal(text.str());
+}
+
+void setJournalAside(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::rename(path, path + ".uszkodzony", ignored);
+}
+
+void removeJournal(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+} // namespace fotozam::transmission

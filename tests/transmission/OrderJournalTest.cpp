@@ -1,0 +1,89 @@
+#include "transmission/OrderJournal.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fotozam::transmission {
+namespace {
+
+OrderJournal example()
+{
+    OrderJournal journal;
+    journal.host = "ftp.fotolab.example";
+    journal.port = 2121;
+    journal.user = "scjsxrr";
+    journal.tls = true;
+    journal.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
+    journal.stem = "2026_12_09_09_05_07";
+    journal.description = "Data: 2026_12_09\r\nAdres: ul. Długa 1\r\nback\\slash \\n not a break\r\n";
+    journal.firstName = "Jan";
+    journal.surname = "Kowalski=Nowak";
+    journal.email = "jan@example.pl";
+    journal.descriptionSent = false;
+    journal.mailSent = false;
+    journal.underWay = 2;
+    journal.photos = {
+        {"/home/jan/Zdjęcia/a.jpg", 5018660, 1765270000123456789, "", "a.jpg", true},
+        {"/home/jan/bad\xFF\xFE name\nwith a line.jpg", 12, -5, "_home_jan_Foto_", "b\xC3\xA9.jpg", false},
+        {"/home/jan/😀 [x]=y.jpg", 0, 0, "_home_jan_Foto_", "_ _x_=y.jpg", false},
+    };
+    return journal;
+}
+
+TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
+{
+    const OrderJournal journal = example();
+    const std::string text = journalText(journal);
+    EXPECT_EQ(parseJournal(text), journal);
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "one line a value";
+    EXPECT_NE(text.find("Plik=/home/jan/Zdjęcia/a.jpg\n"), std::string::npos) << "UTF-8 stays readable";
+    EXPECT_NE(text.find("bad\\xFF\\xFE name\\nwith"), std::string::npos);
+    EXPECT_EQ(journal.photosSent(), 1);
+
+    test::TempFolder folder;
+    const std::string path = folder.file(".wysylka.ini");
+    EXPECT_EQ(readJournal(path), std::nullopt);
+    writeJournal(path, journal);
+    EXPECT_EQ(readJournal(path), journal);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the customer's data, for the owner only";
+}
+
+TEST(OrderJournal, AJournalThatCannotBeTrustedIsRefused)
+{
+    const std::string good = journalText(example());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"another program's", "[Dane]\nHost=x\n"},
+        {"another version", replaced("Wersja=1", "Wersja=2")},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"a photo missing", replaced("[Zdjecie3]", "[Inne]")},
+        {"a count too high", replaced("Zdjecia=3", "Zdjecia=4")},
+        {"a size not a number", replaced("Rozmiar=12", "Rozmiar=12x")},
+        {"a negative size", replaced("Rozmiar=12", "Rozmiar=-12")},
+        {"a flag not 0 or 1", replaced("Wyslane=1", "Wyslane=tak")},
+        {"an order directory that climbs", replaced("Katalog=2026_12_09_09_05_07_Jan_Kowalski", "Katalog=..")},
+        {"a photo name that leaves", replaced("Nazwa=a.jpg", "Nazwa=../../etc/passwd")},
+        {"a folder directory with a delimiter", replaced("KatalogSerwera=_home_jan_Foto_", "KatalogSerwera=a\\\\b")},
+        {"a name with a line break", replaced("Nazwa=a.jpg", "Nazwa=a\\r\\nDELE x")},
+        {"an empty photo name", replaced("Nazwa=a.jpg", "Nazwa=")},
+        {"an unknown escape", replaced("Imie=Jan", "Imie=J\\an")},
+        {"a half escape", replaced("Imie=Jan", "Imie=Jan\\x4")},
+        {"a photo under way that is none", replaced("WToku=2", "WToku=9")},
+        {"a line outside a section", "Wersja=1\n" + good},
+    };
+    for (const auto& [what, text] : cases)
+        EXPECT_THROW(parseJournal(text), JournalError) << what;
+}
+
+} // namespace
+} // namespace fotozam::transmission
