@@ -6,6 +6,7 @@
 #include "order/EmailAddress.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
+#include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 #include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
@@ -44,6 +45,8 @@ namespace fotozam::ui {
 namespace {
 
 constexpr const char* kWrongMailMessage = "Adres eMail jest nieprawidłowy.";
+constexpr const char* kJournalSetAsideMessage =
+    "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
 
 const QStringList kPickupItems = {"Osobisty", "Poczta"};
 const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2x21,2", "17,8x24",
@@ -430,6 +433,8 @@ void OrderForm::showEvent(QShowEvent* event)
         shown_ = true;
         handle([this] { FormShow(); });
         focusFirstEmptyField();
+        // Asked once the form is on the screen, so the customer sees whose program asks.
+        QTimer::singleShot(0, this, [this] { handle([this] { finishLeftOrder(); }); });
     }
     QWidget::showEvent(event);
 }
@@ -604,12 +609,57 @@ void OrderForm::Button1Click()
             return;
         }
     }
+    if (!finishLeftOrder())
+        return;
     const transmission::Order details = order();
-    ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
+    runInProgressWindow([&](transmission::Progress& progress) {
         return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
-    }});
+    });
+}
+
+void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission)
+{
+    ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, transmission});
     const QScopedValueRollback shownWindow(sendingWindow_, &window);
     window.exec();
+}
+
+// One order at a time: the one a stop, a failure or a crash left is finished or dropped first.
+bool OrderForm::finishLeftOrder()
+{
+    const std::string path = ProgramDir + std::string(transmission::kJournalName);
+    const transmission::Order current = order();
+    std::optional<transmission::OrderJournal> journal;
+    try {
+        journal = transmission::readJournal(path);
+        if (journal && (journal->host != current.ftp.host || journal->port != current.ftp.port
+                        || journal->user != current.ftp.user || journal->tls != current.ftp.tls))
+            throw transmission::JournalError("It names another server: " + journal->host + ":" + std::to_string(journal->port));
+    } catch (const transmission::JournalError& error) {
+        transmission::setJournalAside(path);
+        environment_.dialogs.messageBox(applicationTitle_, kJournalSetAsideMessage, order::MessageIcon::Error,
+                                        path + "\n" + error.what());
+        return true;
+    }
+    if (!journal)
+        return true;
+    const std::string name = journal->orderDirectory;
+    if (environment_.dialogs.confirm("Poprzednie zamówienie " + name + " nie zostało wysłane do końca (wysłano "
+                                     + std::to_string(journal->photosSent()) + " z " + std::to_string(journal->photos.size())
+                                     + " zdjęć). Dokończyć wysyłanie teraz?")) {
+        runInProgressWindow([&](transmission::Progress& progress) {
+            return transmission::ResumeOrder(current, *journal, environment_.clock, progress);
+        });
+        return false;
+    }
+    if (!environment_.dialogs.confirm("Usunąć z serwera to, co zostało już wysłane z zamówienia " + name + "?"))
+        return false;
+    bool dropped = false;
+    runInProgressWindow([&](transmission::Progress& progress) {
+        dropped = transmission::DropOrder(current, *journal, progress);
+        return false;
+    });
+    return dropped;
 }
 
 transmission::Order OrderForm::order() const

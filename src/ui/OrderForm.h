@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <string>
 
 class QComboBox;
@@ -75,6 +77,10 @@ private:
     void focusFirstEmptyField();
     void FormClose();
     void Button1Click();
+    // Offers to finish the order a journal tells of, or to drop it; a journal that cannot be trusted
+    // is reported and set aside. Whether a new order may go.
+    bool finishLeftOrder();
+    void runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission);
     void Button2Click();
     void SpeedButton3Click();
     void SpeedButton1Click();

@@ -4,6 +4,8 @@
 #include "support/LocalLab.h"
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -133,6 +135,55 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
             arrived.insert(readFile(entry.path().string()));
     EXPECT_TRUE(arrived == sent) << arrived.size() << " files arrived for " << sent.size() << " photos";
     EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
+}
+
+// A customer stops an order in its first photo, quits, starts the program again and says Tak: the
+// order is finished into the same directory, every photo whole, one mail.
+TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
+{
+    open();
+    test::type(control("EdImie"), "Jan");
+    test::type(control("EdNazwisko"), "Kowalski");
+    test::type(control("MAdr"), "ul. Długa 1");
+    test::type(control("EdMail"), "jan@example.pl");
+    test::type(control("EdTel"), "600");
+    writeFile(photo("duze.jpg"), bytes(1, 96 << 20));
+    writeFile(photo("male.jpg"), bytes(2, 5000));
+    addFiles({photo("duze.jpg"), photo("male.jpg")});
+
+    // Przerwij, as soon as the first bytes of the first photo have gone.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* bar = window->findChild<QProgressBar*>("PB");
+            if (window->isVisible() && bar && bar->maximum() == 1000 && bar->value() > 0) {
+                QTest::mouseClick(window->findChild<QPushButton*>("BtnPrzerwij"), Qt::LeftButton);
+                stopper.stop();
+            }
+        }
+    });
+    stopper.start(2);
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.empty()) << "a stop shows no box";
+    const std::string journal = folder.file(".wysylka.ini");
+    ASSERT_TRUE(fs::exists(journal));
+    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Jan_Kowalski";
+    ASSERT_LT(fs::file_size(order / "duze.jpg"), 96u << 20) << "stopped in the middle of the photo";
+
+    dialogs.confirmations = {true};
+    restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(journal); }, 30000));
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<test::ShownMessage>{
+                  {test::ShownMessage::Confirmation, "",
+                   "Poprzednie zamówienie 2026_12_09_10_00_00_Jan_Kowalski nie zostało wysłane do końca (wysłano 0 z 2 zdjęć). "
+                   "Dokończyć wysyłanie teraz?"},
+                  {test::ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
+    EXPECT_TRUE(readFile((order / "duze.jpg").string()) == bytes(1, 96 << 20));
+    EXPECT_TRUE(readFile((order / "male.jpg").string()) == bytes(2, 5000));
+    EXPECT_EQ(readFile((order / "Opis.Txt").string()), readFile(folder.file("2026_12_09_10_00_00.txt")));
+    EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
+    EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
 }
 
 } // namespace
