@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,11 @@ void CuttingProxy::accept()
 void CuttingProxy::relay(int client)
 {
     const int server = connectToServer(serverPort_);
+    // Commands and replies pass at once, as over a plain network path: no wait for an ACK to gather them.
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (server >= 0)
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::optional<std::chrono::steady_clock::time_point> cutAt;
     bool open = server >= 0;
     while (open && !stopping_) {
