@@ -34,6 +34,8 @@ public:
 
     // The standard confirmation dialog ("Confirm", buttons "&Yes" and "&No"): whether Yes was chosen.
     virtual bool confirm(const std::string& text) = 0;
+    // A question of the program's own, in Polish (buttons "&Tak" and "&Nie"): whether Tak was chosen.
+    virtual bool question(const std::string& text) = 0;
 
     // Existing files chosen in a file-open dialog that allows several, as full paths in the order
     // the dialog lists them; none when the customer cancels.

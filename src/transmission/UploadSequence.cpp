@@ -128,6 +128,8 @@ public:
     // the file changed since.
     void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay)
     {
+        photoStatus_ = "Zapisuję plik " + fileNamePart(photo.path) + " na serwer";
+        progress_.fileStatus(photoStatus_);
         bytes_.photo = number;
         const std::uint64_t before = bytes_.sent;
         const bool changed = wasUnderWay && !sameAsWhenBegun(photo);
@@ -137,6 +139,7 @@ public:
         });
         bytes_.sent = before + fileSize(photo.path);
         progress_.bytes(bytes_);
+        photoStatus_.clear();
     }
 
     void sendDescription(const std::string& localCopy, bool wasUnderWay)
@@ -203,6 +206,8 @@ private:
                 ftp_.connect();
                 ftp_.changeDirectory(orderDirectory_);
                 current_.clear();
+                if (!photoStatus_.empty())
+                    progress_.status(photoStatus_);
                 return true;
             } catch (const std::exception& error) {
                 if (!isConnectionTrouble(error)) {
@@ -258,6 +263,7 @@ private:
     Progress& progress_;
     const std::vector<std::chrono::milliseconds>& retryPauses_;
     OrderBytes bytes_;
+    std::string photoStatus_;  // what the status line says while a photo goes
     bool resuming_ = false;
     bool failed_ = false;
     std::string orderDirectory_;
@@ -363,7 +369,6 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             upload.enter(photo.directory);
             if (upload.failed())
                 break;
-            progress.fileStatus("Zapisuję plik " + fileNamePart(photo.path) + " na serwer");
             const int number = static_cast<int>(i) + 1;
             const bool wasUnderWay = journal.underWay == number;
             if (!wasUnderWay) {

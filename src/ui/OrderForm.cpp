@@ -644,7 +644,7 @@ bool OrderForm::finishLeftOrder()
     if (!journal)
         return true;
     const std::string name = journal->orderDirectory;
-    if (environment_.dialogs.confirm("Poprzednie zamówienie " + name + " nie zostało wysłane do końca (wysłano "
+    if (environment_.dialogs.question("Poprzednie zamówienie " + name + " nie zostało wysłane do końca (wysłano "
                                      + std::to_string(journal->photosSent()) + " z " + std::to_string(journal->photos.size())
                                      + " zdjęć). Dokończyć wysyłanie teraz?")) {
         runInProgressWindow([&](transmission::Progress& progress) {
@@ -652,7 +652,7 @@ bool OrderForm::finishLeftOrder()
         });
         return false;
     }
-    if (!environment_.dialogs.confirm("Usunąć z serwera to, co zostało już wysłane z zamówienia " + name + "?"))
+    if (!environment_.dialogs.question("Usunąć z serwera to, co zostało już wysłane z zamówienia " + name + "?"))
         return false;
     bool dropped = false;
     runInProgressWindow([&](transmission::Progress& progress) {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr auto kPaceInterval = std::chrono::milliseconds(250);
 constexpr auto kSpeedWindow = std::chrono::seconds(3);
+constexpr std::uint64_t kSpeedJump = 4 << 20;
 
 } // namespace
 
@@ -26,7 +27,7 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle("Dodaj katalog");
-    setFixedSize(278, 64);
+    setFixedSize(278, 88);
     if (QWidget* owner = QApplication::activeWindow())
         setFont(owner->font());
 
@@ -50,11 +51,11 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
 
     Pace = new QLabel(this);
     Pace->setObjectName("Pace");
-    Pace->setGeometry(4, 40, 190, 20);
+    Pace->setGeometry(4, 39, 270, 18);
 
     auto* stopButton = new QPushButton("Przerwij", this);
     stopButton->setObjectName("BtnPrzerwij");
-    stopButton->setGeometry(198, 39, 76, 23);
+    stopButton->setGeometry(101, 60, 76, 23);
     stopButton->setAutoDefault(false);
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
 
@@ -143,7 +144,7 @@ void ProgressWindow::stop()
 
 void ProgressWindow::askToStop()
 {
-    if (!Done && !stopAsked_ && environment_.dialogs.confirm("Przerwać wysyłanie zamówienia?"))
+    if (!Done && !stopAsked_ && environment_.dialogs.question("Przerwać wysyłanie zamówienia?"))
         stop();
 }
 
@@ -182,6 +183,9 @@ void ProgressWindow::bytes(const transmission::OrderBytes& bytes)
     }
     PB->setValue(bytes.total == 0 ? 0 : static_cast<int>(bytes.sent * kSteps / bytes.total));
     const auto now = std::chrono::steady_clock::now();
+    // A jump is no speed: an order taken up again starts from what the server already holds.
+    if (!recent_.empty() && (bytes.sent < recent_.back().second || bytes.sent - recent_.back().second > kSpeedJump))
+        recent_.clear();
     recent_.emplace_back(now, bytes.sent);
     while (recent_.size() > 2 && now - recent_[1].first > kSpeedWindow)
         recent_.pop_front();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The small window that shows an order being sent: a status line over a progress bar, and under
-// them the photo under way, the speed and the time left, and a "Przerwij" button. Shown modally;
+// them a line with the photo under way, the speed and the time left, and a "Przerwij" button. Shown modally;
 // one tick (a second) after it appears its timer runs the whole transmission, which keeps the
 // windows painted while it waits, says "Zamówienie zostało wysłane." when the order went through,
 // and the next tick after that closes the window.

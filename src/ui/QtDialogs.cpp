@@ -38,6 +38,16 @@ bool QtDialogs::confirm(const std::string& text)
     return box.clickedButton() == yes;
 }
 
+bool QtDialogs::question(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Question, "Pytanie", QString::fromStdString(text));
+    QPushButton* yes = box.addButton("&Tak", QMessageBox::YesRole);
+    box.setDefaultButton(yes);
+    box.addButton("&Nie", QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 std::vector<std::string> QtDialogs::pickFiles(const order::FilePickRequest& request)
 {
     QFileDialog dialog(nullptr, QString::fromStdString(request.title), QString::fromStdString(request.initialFolder));

@@ -14,6 +14,7 @@ public:
                     const std::string& detail) override;
     void messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail) override;
     bool confirm(const std::string& text) override;
+    bool question(const std::string& text) override;
     std::vector<std::string> pickFiles(const order::FilePickRequest& request) override;
     std::optional<std::string> pickFolder(const std::string& title) override;
     void openWithDesktop(const std::string& path) override;

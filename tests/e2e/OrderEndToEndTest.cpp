@@ -175,7 +175,7 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(journal); }, 30000));
     EXPECT_EQ(dialogs.messages,
               (std::vector<test::ShownMessage>{
-                  {test::ShownMessage::Confirmation, "",
+                  {test::ShownMessage::Question, "",
                    "Poprzednie zamówienie 2026_12_09_10_00_00_Jan_Kowalski nie zostało wysłane do końca (wysłano 0 z 2 zdjęć). "
                    "Dokończyć wysyłanie teraz?"},
                   {test::ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));

@@ -12,7 +12,7 @@
 namespace fotozam::test {
 
 struct ShownMessage {
-    enum Kind { Box, Dialog, Confirmation };
+    enum Kind { Box, Dialog, Confirmation, Question };
     Kind kind;
     std::string title;  // a box's own title; empty for the standard dialogs
     std::string text;
@@ -38,6 +38,11 @@ public:
         messages.push_back({ShownMessage::Confirmation, "", text});
         return next(confirmations, false);
     }
+    bool question(const std::string& text) override
+    {
+        messages.push_back({ShownMessage::Question, "", text});
+        return next(confirmations, false);
+    }
     std::vector<std::string> pickFiles(const order::FilePickRequest& request) override
     {
         filePickRequests.push_back(request);
@@ -50,7 +55,7 @@ public:
     }
     void openWithDesktop(const std::string& path) override { opened.push_back(path); }
 
-    // What the customer will answer.
+    // What the customer will answer, to confirmations and questions alike.
     std::deque<bool> confirmations;
     std::deque<std::vector<std::string>> filesToPick;
     std::deque<std::optional<std::string>> foldersToPick;

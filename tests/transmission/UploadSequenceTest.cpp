@@ -376,6 +376,9 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
     EXPECT_EQ(ftp.files().at("a.jpg"), "JPEG a");
     EXPECT_EQ(smtp.messages().size(), 1u);
     EXPECT_EQ(waits(), Lines{"status: Połączenie przerwane — ponowna próba za 1 s (1 z 5)"});
+    const auto wait = std::find(progress.shown.begin(), progress.shown.end(), waits().front());
+    EXPECT_EQ(Lines(wait + 1, wait + 3), (Lines{"status: Logowanie do serwera FTP", "status: Zapisuję plik b.jpg na serwer"}))
+        << "the line says again what goes on";
 
     // The bytes told go up to the order's whole, the part sent before the break counted once.
     const std::uint64_t whole = photo.size() + 6;

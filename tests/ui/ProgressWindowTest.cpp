@@ -129,15 +129,15 @@ TEST_F(ProgressWindowTest, TheWindowsStayAliveWhileTheServerTakesNothing)
 TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindowWithAStopButtonUnderIt)
 {
     ProgressWindow window({dialogs, "fotozam", photos, [](Progress&) { return true; }});
-    EXPECT_EQ(window.size(), QSize(278, 64));
+    EXPECT_EQ(window.size(), QSize(278, 88));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.findChild<QFrame*>("Bevel1")->geometry(), QRect(0, 0, 278, 25));
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->geometry(), QRect(2, 3, 272, 20));
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->alignment(), Qt::AlignCenter);
     EXPECT_EQ(window.findChild<QProgressBar*>("PB")->geometry(), QRect(0, 25, 278, 12));
-    EXPECT_EQ(window.findChild<QLabel*>("Pace")->geometry(), QRect(4, 40, 190, 20));
+    EXPECT_EQ(window.findChild<QLabel*>("Pace")->geometry(), QRect(4, 39, 270, 18));
     auto* stop = window.findChild<QPushButton*>("BtnPrzerwij");
-    EXPECT_EQ(stop->geometry(), QRect(198, 39, 76, 23));
+    EXPECT_EQ(stop->geometry(), QRect(101, 60, 76, 23));
     EXPECT_EQ(stop->text(), "Przerwij");
 }
 
@@ -202,8 +202,8 @@ TEST_F(StoppingTest, ClosingTheWindowAsksFirst)
         EXPECT_TRUE(windowPointer->isVisible()) << "the customer said no";
         windowPointer->close();
     });
-    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Confirmation, "", "Przerwać wysyłanie zamówienia?"},
-                                                           {ShownMessage::Confirmation, "", "Przerwać wysyłanie zamówienia?"}}));
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{ShownMessage::Question, "", "Przerwać wysyłanie zamówienia?"},
+                                                           {ShownMessage::Question, "", "Przerwać wysyłanie zamówienia?"}}));
     EXPECT_EQ(ftp.transcript().back(), "QUIT");
 }
 

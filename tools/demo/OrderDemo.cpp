@@ -46,6 +46,7 @@ public:
         errors += icon == order::MessageIcon::Error ? 1 : 0;
     }
     bool confirm(const std::string&) override { return false; }
+    bool question(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const order::FilePickRequest&) override { return photos_; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}

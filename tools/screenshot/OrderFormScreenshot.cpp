@@ -29,6 +29,7 @@ public:
         std::cerr << text << '\n';
     }
     bool confirm(const std::string&) override { return false; }
+    bool question(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const fotozam::order::FilePickRequest&) override { return {}; }
     std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
