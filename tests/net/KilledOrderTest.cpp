@@ -101,18 +101,20 @@ protected:
 
 TEST_F(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
 {
-    // Where the program is killed, in the order an order gets there.
+    // Where the program is killed, in the order an order gets there; each point is taken as reached
+    // once the order is there or further, so that a slow poll never waits for it in vain.
+    const auto sent = [this] {
+        const auto read = journal();
+        return read ? read->photosSent() : 0;
+    };
     std::vector<std::pair<std::string, std::function<bool()>>> points;
     for (int i = 0; i < kPhotos; ++i) {
-        points.emplace_back("inside photo " + std::to_string(i), [this, i] { return onServer(i) > 0 && onServer(i) < kPhotoSize; });
-        points.emplace_back("after photo " + std::to_string(i), [this, i] {
-            const auto read = journal();
-            return read && read->photosSent() == i + 1 && read->underWay == 0;
-        });
+        points.emplace_back("inside photo " + std::to_string(i), [this, i, sent] { return onServer(i) > 0 || sent() > i; });
+        points.emplace_back("after photo " + std::to_string(i), [i, sent] { return sent() > i; });
     }
     points.emplace_back("after the description", [this] {
         const auto read = journal();
-        return read && read->descriptionSent && !read->mailSent;
+        return read && read->descriptionSent;
     });
     // Once the server has said it took the mail. Killed between its taking and its saying so, no
     // client can know the mail went.
@@ -127,10 +129,12 @@ TEST_F(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
     for (int run = 0; run < 30 && exitCode != 0; ++run) {
         const pid_t program = start();
         int status = 0;
-        bool killed = false;
-        for (int poll = 0; poll < 30000; ++poll) {
-            if (::waitpid(program, &status, WNOHANG) == program)
+        bool killed = false, exited = false;
+        for (int poll = 0; poll < 100000 && !exited; ++poll) {
+            if (::waitpid(program, &status, WNOHANG) == program) {
+                exited = true;
                 break;
+            }
             if (next < points.size() && points[next].second()) {
                 ::kill(program, SIGKILL);
                 ::waitpid(program, &status, 0);
@@ -141,12 +145,13 @@ TEST_F(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
             }
             std::this_thread::sleep_for(200us);
         }
-        if (!killed) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            // A point the run went past too fast to catch is not waited for again.
-            while (next < points.size() && points[next].first.starts_with("inside"))
-                ++next;
+        if (!killed && !exited) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, &status, 0);
+            FAIL() << "a run did not end within 20 s";
         }
+        if (exited)
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     EXPECT_EQ(exitCode, 0) << "the order was finished";
     EXPECT_GE(kills, 10) << "killed at: " << [&] {

@@ -1,0 +1,97 @@
+#include "ui/OrderFormFixture.h"
+
+#include "transmission/OrderJournal.h"
+
+#include <filesystem>
+
+namespace fotozam::ui {
+namespace {
+
+using test::ShownMessage;
+
+const std::string kSetAside = "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
+
+// The form started with a journal beside it, as after a stop, a failure or a crash.
+class LeftOrderFormTest : public test::OrderFormFixture {
+protected:
+    void SetUp() override
+    {
+        OrderFormFixture::SetUp();
+        test::writeFile(folder.file("fsrv.ini"), "[Dane]\r\nHost=127.0.0.1\r\nPort=9\r\n");
+    }
+
+    std::string journalFile() { return folder.file(".wysylka.ini"); }
+
+    // Opens the form and lets it ask what it asks once it is shown.
+    void start()
+    {
+        open();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(LeftOrderFormTest, AJournalThatCannotBeTrustedIsReportedOnceAndSetAside)
+{
+    transmission::OrderJournal otherServer;
+    otherServer.host = "ftp.inne.example";
+    otherServer.port = 21;
+    otherServer.user = "scjsxrr";
+    otherServer.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
+    otherServer.stem = "2026_12_09_09_05_07";
+    const std::pair<const char*, std::string> cases[] = {
+        {"damaged", "[Zamowienie]\nWersja=1\nSerwer=127.0.0.1\n"},
+        {"of another server", transmission::journalText(otherServer)},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        dialogs.messages.clear();
+        test::writeFile(journalFile(), text);
+        start();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0], (ShownMessage{ShownMessage::Box, "fotozam", kSetAside, order::MessageIcon::Error}));
+        EXPECT_FALSE(std::filesystem::exists(journalFile()));
+        EXPECT_EQ(test::readFile(journalFile() + ".uszkodzony"), text) << "kept for the laboratory's support";
+        form->close();
+        start();
+        EXPECT_EQ(dialogs.messages.size(), 1u) << "once";
+        form->close();
+    }
+}
+
+TEST_F(LeftOrderFormTest, NieAndNieKeepTheJournalAndSendNothingNew)
+{
+    transmission::OrderJournal left;
+    left.host = "127.0.0.1";
+    left.port = 9;
+    left.user = "scjsxrr";
+    left.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
+    left.stem = "2026_12_09_09_05_07";
+    left.photos = {{.path = photo("a.jpg"), .size = 4, .modified = 0, .directory = "", .name = "a.jpg", .sent = true},
+                   {.path = photo("b.jpg"), .size = 4, .modified = 0, .directory = "", .name = "b.jpg", .sent = false}};
+    transmission::writeJournal(journalFile(), left);
+    dialogs.confirmations = {false, false};
+    start();
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{
+                  {ShownMessage::Question, "",
+                   "Poprzednie zamówienie 2026_12_09_09_05_07_Jan_Kowalski nie zostało wysłane do końca (wysłano 1 z 2 zdjęć). "
+                   "Dokończyć wysyłanie teraz?"},
+                  {ShownMessage::Question, "", "Usunąć z serwera to, co zostało już wysłane z zamówienia 2026_12_09_09_05_07_Jan_Kowalski?"}}));
+    EXPECT_TRUE(std::filesystem::exists(journalFile()));
+
+    // The send button asks again first, and with the old order kept sends no new one.
+    for (const char* field : {"EdImie", "EdNazwisko", "EdTel"})
+        control<QLineEdit>(field)->setText("x");
+    control<QLineEdit>("EdMail")->setText("x@x.pl");
+    control<QPlainTextEdit>("MAdr")->setPlainText("x");
+    addFiles({photo("c.jpg")});
+    dialogs.messages.clear();
+    dialogs.confirmations = {false, false};
+    control<QPushButton>("Button1")->setEnabled(true);
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 2u) << "the two questions, and no progress window's failure";
+    EXPECT_EQ(transmission::readJournal(journalFile())->orderDirectory, left.orderDirectory);
+}
+
+} // namespace
+} // namespace fotozam::ui
