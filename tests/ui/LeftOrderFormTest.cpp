@@ -22,6 +22,19 @@ protected:
 
     std::string journalFile() { return folder.file(".wysylka.ini"); }
 
+    // Jan Kowalski's order begun on host:port, with these photos.
+    static transmission::OrderJournal leftOrder(std::string host, int port, std::vector<transmission::JournalPhoto> photos = {})
+    {
+        transmission::OrderJournal journal;
+        journal.host = std::move(host);
+        journal.port = port;
+        journal.user = "scjsxrr";
+        journal.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
+        journal.stem = "2026_12_09_09_05_07";
+        journal.photos = std::move(photos);
+        return journal;
+    }
+
     // Opens the form and lets it ask what it asks once it is shown.
     void start()
     {
@@ -32,15 +45,9 @@ protected:
 
 TEST_F(LeftOrderFormTest, AJournalThatCannotBeTrustedIsReportedOnceAndSetAside)
 {
-    transmission::OrderJournal otherServer;
-    otherServer.host = "ftp.inne.example";
-    otherServer.port = 21;
-    otherServer.user = "scjsxrr";
-    otherServer.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
-    otherServer.stem = "2026_12_09_09_05_07";
     const std::pair<const char*, std::string> cases[] = {
         {"damaged", "[Zamowienie]\nWersja=1\nSerwer=127.0.0.1\n"},
-        {"of another server", transmission::journalText(otherServer)},
+        {"of another server", transmission::journalText(leftOrder("ftp.inne.example", 21))},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -60,14 +67,9 @@ TEST_F(LeftOrderFormTest, AJournalThatCannotBeTrustedIsReportedOnceAndSetAside)
 
 TEST_F(LeftOrderFormTest, NieAndNieKeepTheJournalAndSendNothingNew)
 {
-    transmission::OrderJournal left;
-    left.host = "127.0.0.1";
-    left.port = 9;
-    left.user = "scjsxrr";
-    left.orderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
-    left.stem = "2026_12_09_09_05_07";
-    left.photos = {{.path = photo("a.jpg"), .size = 4, .modified = 0, .directory = "", .name = "a.jpg", .sent = true},
-                   {.path = photo("b.jpg"), .size = 4, .modified = 0, .directory = "", .name = "b.jpg", .sent = false}};
+    const transmission::OrderJournal left =
+        leftOrder("127.0.0.1", 9, {{.path = photo("a.jpg"), .size = 4, .modified = 0, .directory = "", .name = "a.jpg", .sent = true},
+                                   {.path = photo("b.jpg"), .size = 4, .modified = 0, .directory = "", .name = "b.jpg", .sent = false}});
     transmission::writeJournal(journalFile(), left);
     dialogs.confirmations = {false, false};
     start();
