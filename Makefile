@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
-            libssl-dev openssl ca-certificates \
+            libssl-dev openssl ca-certificates libicu-dev \
             python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2 \
             proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules
 

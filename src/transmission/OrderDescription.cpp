@@ -1,6 +1,7 @@
 #include "transmission/OrderDescription.h"
 
 #include "common/DateTimeFormat.h"
+#include "common/Latin.h"
 #include "common/Text.h"
 #include "transmission/ServerNames.h"
 
@@ -97,7 +98,7 @@ OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regiona
     const std::string date = formatDateTime(formats.shortDateFormat, clock.now(), formats);
     const std::string time = formatDateTime(formats.shortTimeFormat, clock.now(), formats);
     order.stem = date + "_" + time;
-    order.name = order.stem + "_" + Transliterate(details.firstName) + "_" + Transliterate(details.surname);
+    order.name = order.stem + "_" + Transliterate(latinized(details.firstName)) + "_" + Transliterate(latinized(details.surname));
     std::replace(order.name.begin(), order.name.end(), ' ', '_');
     order.name = leftCharacters(serverForm(order.name), SIZE_MAX, kServerNameBytes);
     return order;

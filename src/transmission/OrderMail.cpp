@@ -1,5 +1,6 @@
 #include "transmission/OrderMail.h"
 
+#include "common/Latin.h"
 #include "common/Text.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
@@ -9,7 +10,8 @@ namespace fotozam::transmission {
 net::MailMessage orderMail(const OrderDetails& details, const std::string& mailbox, const std::string& orderName,
                            const std::string& descriptionText)
 {
-    const std::string displayName = details.surname + " " + details.firstName;
+    // The mail goes in code page 1250: what it lacks is written in Latin letters.
+    const std::string displayName = latinized(details.surname + " " + details.firstName);
     net::MailMessage mail;
     mail.from = {{mailbox, displayName}};
     mail.sender = {mailbox, displayName};
@@ -17,7 +19,8 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     mail.recipients = {{mailbox, displayName}};
     mail.subject = orderName;
     // The description's final line break makes no empty last line.
-    for (const std::string_view line : splitLines(descriptionText))
+    const std::string body = latinized(descriptionText);
+    for (const std::string_view line : splitLines(body))
         mail.body.emplace_back(line);
     if (mail.body.back().empty())
         mail.body.pop_back();

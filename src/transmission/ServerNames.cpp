@@ -1,6 +1,7 @@
 #include "transmission/ServerNames.h"
 
 #include "common/Cp1250.h"
+#include "common/Latin.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -196,14 +197,15 @@ std::string Transliterate(std::string_view text)
     return out;
 }
 
-std::string serverForm(std::string_view name)
+std::string serverForm(std::string_view original)
 {
     static constexpr std::string_view kRefusedByWindows = "\\/:*?\"<>|";
+    const std::string name = latinized(original);
     std::string out;
     out.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = cp1250::wellFormedLength(name.substr(at));
-        const std::string_view character = name.substr(at, std::max<std::size_t>(length, 1));
+        const std::size_t length = cp1250::wellFormedLength(std::string_view(name).substr(at));
+        const std::string_view character = std::string_view(name).substr(at, std::max<std::size_t>(length, 1));
         const std::string byte = cp1250::fromUtf8(character);
         const bool inCodePage = length > 0 && (byte != "?" || character == "?");
         const bool usable = inCodePage && !isControl(cp1250::toUtf8(byte))

@@ -25,9 +25,10 @@ inline constexpr std::string_view kDescriptionFileName = "Opis.Txt";
 // Replaces the 18 Polish letters by plain ones (ł → l, Ż → Z, …); everything else stays.
 std::string Transliterate(std::string_view text);
 
-// The form in which a name goes to the server: every character code page 1250 lacks, every control
-// character and every character a Windows file system refuses in a name (\ / : * ? " < > |)
-// becomes "_". One character stands for one, so the length stays.
+// The form in which a name goes to the server: each run of characters code page 1250 lacks is
+// written in Latin letters (latinized); then every character still outside the code page, every
+// control character and every character a Windows file system refuses in a name
+// (\ / : * ? " < > |) becomes "_".
 std::string serverForm(std::string_view name);
 
 // Whether a server holds the two names as one file: equal server forms, letter case aside.

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1250.h"
 #include "common/Error.h"
+#include "common/Latin.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
 #include "transmission/OrderJournal.h"
@@ -273,7 +274,7 @@ private:
 
 void writeLocalCopy(const std::string& path, const std::string& text)
 {
-    if (!replaceFileAtomically(path, cp1250::fromUtf8(text)))
+    if (!replaceFileAtomically(path, cp1250::fromUtf8(latinized(text))))
         throw Error("Cannot create file " + path);
 }
 

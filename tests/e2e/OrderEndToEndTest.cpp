@@ -127,7 +127,7 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 
     EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
                                                                    order::MessageIcon::Information}}));
-    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00__se_Nowak_Kowalska";
+    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Ase_Nowak_Kowalska";
     ASSERT_TRUE(fs::is_directory(order));
     std::multiset<std::string> arrived;
     for (const auto& entry : fs::recursive_directory_iterator(order))

@@ -15,7 +15,7 @@ for file in opt/fotozam/fotozam opt/fotozam/fotozam-launcher usr/share/applicati
 done
 [ -x "$work/root/opt/fotozam/fotozam" ] || { echo "FAILED: the program is not executable"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-[ "$depends" = "libqt6core6, libqt6gui6, libqt6widgets6, qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, libssl3, ca-certificates" ] || { echo "FAILED: Depends: $depends"; exit 1; }
+[ "$depends" = "libqt6core6, libqt6gui6, libqt6widgets6, qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, libssl3, libicu72, ca-certificates" ] || { echo "FAILED: Depends: $depends"; exit 1; }
 grep -q '^Exec=/opt/fotozam/fotozam-launcher$' "$work/root/usr/share/applications/fotozam.desktop"
 # The launcher with a stand-in program: the user's own folder is theirs alone.
 mkdir -p "$work/launch"

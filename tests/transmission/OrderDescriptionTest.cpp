@@ -102,7 +102,7 @@ TEST(OrderDescription, TheOrderNameIsInServerForm)
     OrderDetails d = details();
     d.firstName = "Ørjan";
     d.surname = "Nowak/Kowalska: \"Ж\"";
-    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07__rjan_Nowak_Kowalska_____");
+    EXPECT_EQ(makeOrderName(d, clock, formats).name, "2026_12_09_09_05_07_Orjan_Nowak_Kowalska___Z_");
 }
 
 // Regression: names of 116 and 126 letters made a directory name the server refused on every send.

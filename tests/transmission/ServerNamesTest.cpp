@@ -65,9 +65,9 @@ TEST(ServerNames, CheckNamesGivesLoosePhotosDistinctNames)
         // Regressions: each pair went up under one server name and became one file.
         {"letter case does not count", {{"X.JPG"}, {"x.jpg"}}, {"X_1.JPG", "x.jpg"}},
         {"Polish letter case does not count", {{"ŻABA.jpg"}, {"żaba.jpg"}}, {"ŻABA_1.jpg", "żaba.jpg"}},
-        {"letters the code page lacks", {{"日本.jpg"}, {"中国.jpg"}}, {"日本_1.jpg", "中国.jpg"}},
-        {"Nordic letters", {{"blåbær.jpg"}, {"bl_b_r.jpg"}}, {"blåbær_1.jpg", "bl_b_r.jpg"}},
-        {"a taken candidate on the server", {{"Я.jpg"}, {"Ж.jpg"}, {"__1.JPG"}}, {"Я_2.jpg", "Ж.jpg", "__1.JPG"}},
+        {"another script and its Latin form", {{"Москва.jpg"}, {"Moskva.jpg"}}, {"Москва_1.jpg", "Moskva.jpg"}},
+        {"Nordic letters", {{"blåbær.jpg"}, {"blabaer.jpg"}}, {"blåbær_1.jpg", "blabaer.jpg"}},
+        {"a taken candidate on the server", {{"Я.jpg"}, {"A.jpg"}, {"a_1.JPG"}}, {"Я_2.jpg", "A.jpg", "a_1.JPG"}},
         {"no dot", {{"scan"}, {"scan"}}, {"_1scan", "scan"}},
         {"several dots", {{"a.b.jpg"}, {"a.b.jpg"}}, {"a.b_1.jpg", "a.b.jpg"}},
         {"a final dot", {{"x."}, {"x."}}, {"x_1.", "x."}},
@@ -114,7 +114,8 @@ TEST(ServerNames, ServerFormReplacesWhatAWindowsServerCannotHold)
     } cases[] = {
         {"zażółć gęślą jaźń.jpg", "zażółć gęślą jaźń.jpg"},
         {"Müller čřž ü é ß.jpg", "Müller čřž ü é ß.jpg"},
-        {"日本 Москва blåbær.jpg", "__ ______ bl_b_r.jpg"},
+        {"日本 Москва blåbær Nguyễn.jpg", "ri ben Moskva blabaer Nguyen.jpg"},
+        {"Ελλάδα.jpg", "Ellada.jpg"},
         {"a\\b/c:d*e?f\"g<h>i|j.jpg", "a_b_c_d_e_f_g_h_i_j.jpg"},
         {"tab\tnew\nline\x7F\xC2\x81.jpg", "tab_new_line__.jpg"},
         {"emoji😀.jpg", "emoji_.jpg"},
@@ -124,7 +125,8 @@ TEST(ServerNames, ServerFormReplacesWhatAWindowsServerCannotHold)
         EXPECT_EQ(serverForm(c.name), c.server) << c.name;
     EXPECT_TRUE(sameOnServer("IMG_0001.JPG", "img_0001.jpg"));
     EXPECT_TRUE(sameOnServer("ŁĄKA.JPG", "łąka.jpg"));
-    EXPECT_TRUE(sameOnServer("日本.jpg", "中国.JPG"));
+    EXPECT_TRUE(sameOnServer("Москва.jpg", "MOSKVA.JPG"));
+    EXPECT_FALSE(sameOnServer("日本.jpg", "中国.jpg")) << "no longer one name of underscores";
     EXPECT_FALSE(sameOnServer("a.jpg", "á.jpg"));
 }
 
@@ -160,7 +162,7 @@ TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
         std::vector<std::pair<std::string, std::string>> photos;
         Places places;
     } cases[] = {
-        {"loose photos in server form", {{"/f/日本.jpg", ""}, {"/g/a:b.jpg", ""}}, {{"", "__.jpg"}, {"", "a_b.jpg"}}},
+        {"loose photos in server form", {{"/f/日本.jpg", ""}, {"/g/a:b.jpg", ""}}, {{"", "ri ben.jpg"}, {"", "a_b.jpg"}}},
         {"folder photos under their whole local name",
          {{"/f/" + std::string(50, 'n') + ".jpg", "/f/"}}, {{"_f_", std::string(50, 'n') + ".jpg"}}},
         {"a case pair in one folder", {{"/f/IMG_0001.JPG", "/f/"}, {"/f/img_0001.jpg", "/f/"}},
@@ -169,8 +171,8 @@ TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
         {"folders equal under the folder rule",
          {{"/a_b/1.jpg", "/a_b/"}, {"/a/b/2.jpg", "/a/b/"}}, {{"_a_b__1", "1.jpg"}, {"_a_b_", "2.jpg"}}},
         {"folders equal in server form or letter case",
-         {{"/Я/1.jpg", "/Я/"}, {"/Ж/2.jpg", "/Ж/"}, {"/X/3.jpg", "/X/"}, {"/x/4.jpg", "/x/"}},
-         {{"____1", "1.jpg"}, {"___", "2.jpg"}, {"_X__1", "3.jpg"}, {"_x_", "4.jpg"}}},
+         {{"/Я/1.jpg", "/Я/"}, {"/A/2.jpg", "/A/"}, {"/X/3.jpg", "/X/"}, {"/x/4.jpg", "/x/"}},
+         {{"_A__1", "1.jpg"}, {"_A_", "2.jpg"}, {"_X__1", "3.jpg"}, {"_x_", "4.jpg"}}},
         {"a folder named like a loose photo", {{"/_f_", ""}, {"/f/1.jpg", "/f/"}}, {{"", "_f_"}, {"_f__1", "1.jpg"}}},
         {"a long folder keeps its end", {{deep + "1.jpg", deep}}, {{std::string(98, 'd') + "_" + std::string(100, 'e') + "_", "1.jpg"}}},
         {"long folders equal in their last 200 characters",

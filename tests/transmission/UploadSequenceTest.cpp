@@ -102,6 +102,23 @@ TEST_F(SendOrderTest, LoosePhotosGoIntoTheOrderDirectory)
     EXPECT_NE(mail.find("Reply-To: \"Kowalski Jan\" <jan@example.pl>"), std::string::npos);
 }
 
+// Regression: a customer who wrote her name in Cyrillic reached the laboratory as question marks.
+TEST_F(SendOrderTest, ACustomerWritingInAnotherScriptArrivesInLatinLetters)
+{
+    order.details.firstName = "Олена";
+    order.details.surname = "Шевченко";
+    order.details.address = "вул. Хрещатик 1 / Київ";
+    add("照片.jpg", false);
+    EXPECT_TRUE(send());
+    EXPECT_EQ(ftpCommands().front(), "MKD 2026_12_09_09_05_07_Olena_Sevcenko");
+    EXPECT_EQ(ftp.files().count("zhao pian.jpg"), 1u);
+    const std::string local = cp1250::toUtf8(test::readFile(folder.file("2026_12_09_09_05_07.txt")));
+    EXPECT_NE(local.find("Imię: Olena\r\nNazwisko: Sevcenko\r\nAdres: \r\nvul. Hresatik 1 / Kiiv\r\n"), std::string::npos) << local;
+    EXPECT_EQ(local.find('?'), std::string::npos);
+    ASSERT_EQ(smtp.messages().size(), 1u);
+    EXPECT_NE(smtp.messages()[0].find("Subject: 2026_12_09_09_05_07_Olena_Sevcenko\r\n"), std::string::npos);
+}
+
 TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
 {
     add("A/1.jpg", true);
@@ -143,19 +160,19 @@ TEST_F(SendOrderTest, PhotosTheServerWouldJoinGoUpUnderDistinctNames)
 {
     add("F/IMG_0001.JPG", true);
     add("F/img_0001.jpg", true);
-    add("日本.jpg", false);
-    add("inne/中国.jpg", false);
+    add("Москва.jpg", false);
+    add("inne/Moskva.jpg", false);
     add("inne/X.JPG", false);
     add("x.jpg", false);
     send();
     const Lines commands = ftpCommands();
-    for (const char* sent : {"APPE IMG_0001_1.JPG", "APPE img_0001.jpg", "APPE ___1.jpg", "APPE __.jpg", "APPE X_1.JPG",
+    for (const char* sent : {"APPE IMG_0001_1.JPG", "APPE img_0001.jpg", "APPE Moskva_1.jpg", "APPE Moskva.jpg", "APPE X_1.JPG",
                              "APPE x.jpg"})
         EXPECT_EQ(std::count(commands.begin(), commands.end(), sent), 1) << sent;
     const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
     EXPECT_NE(local.find("Sztuk:    1 Plik: IMG_0001_1.JPG" + std::string(26, ' ') + " Katalog: " + dirOf("F")),
               std::string::npos) << "the description names each photo as it was sent";
-    EXPECT_NE(local.find("Plik: ___1.jpg\r\n"), std::string::npos);
+    EXPECT_NE(local.find("Plik: Moskva_1.jpg\r\n"), std::string::npos);
 }
 
 struct FailureCase {
