@@ -2,6 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "common/Text.h"
+#include "net/Base64.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,6 @@
 namespace fotozam::net {
 namespace {
 
-constexpr std::string_view kLabel = "windows-1250";
 constexpr std::size_t kMaxWordLength = 75;
 constexpr std::string_view kAddressSpecials = "()[]<>:;.,@\\\"";
 constexpr std::string_view kAtext = "!#$%&'*+-/=?_`{}|~";
@@ -30,11 +30,17 @@ bool isPrintableAscii(std::string_view bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 32 && c <= 126; });
 }
 
-// A display name, address or subject in code page 1250, on one line: a line break inside it would
-// start a new header line.
-std::string headerText(std::string_view utf8)
+// Text in the message's character set.
+std::string bytesOf(std::string_view utf8, MailCharset charset)
 {
-    std::string bytes = cp1250::fromUtf8(utf8);
+    return charset == MailCharset::Utf8 ? std::string(utf8) : cp1250::fromUtf8(utf8);
+}
+
+// A display name, address or subject in the message's character set, on one line: a line break
+// inside it would start a new header line.
+std::string headerText(std::string_view utf8, MailCharset charset)
+{
+    std::string bytes = bytesOf(utf8, charset);
     std::replace(bytes.begin(), bytes.end(), '\r', ' ');
     std::replace(bytes.begin(), bytes.end(), '\n', ' ');
     return bytes;
@@ -66,15 +72,15 @@ std::string quoted(std::string_view text)
     return out + "\"";
 }
 
-std::string writtenEntry(const MailAddress& entry)
+std::string writtenEntry(const MailAddress& entry, MailCharset charset)
 {
-    const std::string name = headerText(entry.name);
-    const std::string address = headerText(entry.address);
+    const std::string name = headerText(entry.name, charset);
+    const std::string address = headerText(entry.address, charset);
     if (name.empty())
         return address;
     if (isPrintableAscii(name))
         return quoted(name) + " <" + address + ">";
-    return encodeWords(name, kAddressSpecials) + " <" + address + ">";
+    return encodeWords(name, kAddressSpecials, charset) + " <" + address + ">";
 }
 
 // The address with its local part quoted when that holds a character outside the atom set other
@@ -115,9 +121,28 @@ std::vector<std::string> wireLines(const std::vector<std::string>& body)
     return lines;
 }
 
+// UTF-8 text as B-encoded words (a third of the length of Q for letters outside ASCII, so a name
+// mostly fits one word), each of whole characters.
+std::string base64Words(std::string_view utf8)
+{
+    constexpr std::string_view kOpening = "=?utf-8?B?";
+    const auto wordLength = [&](std::size_t bytes) { return kOpening.size() + (bytes + 2) / 3 * 4 + 2; };
+    std::string out, chunk;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = std::min(cp1250::characterLength(utf8[at]), utf8.size() - at);
+        if (!chunk.empty() && wordLength(chunk.size() + length) > kMaxWordLength) {
+            out += std::string(kOpening) + base64(chunk) + "?=\r\n ";
+            chunk.clear();
+        }
+        chunk.append(utf8.substr(at, length));
+        at += length;
+    }
+    return out + std::string(kOpening) + base64(chunk) + "?=";
+}
+
 } // namespace
 
-std::string encodeWords(std::string_view text, std::string_view specials)
+std::string encodeWords(std::string_view text, std::string_view specials, MailCharset charset)
 {
     const bool equalsSign = holdsEncodedWord(text);
     const auto inEncodeSet = [&](char c) {
@@ -142,7 +167,7 @@ std::string encodeWords(std::string_view text, std::string_view specials)
         at = segment.end;
     }
 
-    const std::string opening = "=?" + std::string(kLabel) + "?Q?";
+    const std::string opening = "=?windows-1250?Q?";
     std::string out;
     for (std::size_t i = 0; i < segments.size();) {
         if (!segments[i].needsEncoding) {
@@ -154,8 +179,14 @@ std::string encodeWords(std::string_view text, std::string_view specials)
         while (last + 1 < segments.size() && segments[last + 1].needsEncoding)
             ++last;
         out.append(text.substr(segments[i].start, segments[i].wordStart - segments[i].start));
+        const std::string_view run = text.substr(segments[i].wordStart, segments[last].end - segments[i].wordStart);
+        if (charset == MailCharset::Utf8) {
+            out += base64Words(run);
+            i = last + 1;
+            continue;
+        }
         std::string word = opening;
-        for (const char c : text.substr(segments[i].wordStart, segments[last].end - segments[i].wordStart)) {
+        for (const char c : run) {
             std::string item;
             if (inEncodeSet(c) || c == '?' || c == '=' || c == '_') {
                 char hex[4];
@@ -176,20 +207,20 @@ std::string encodeWords(std::string_view text, std::string_view specials)
     return out;
 }
 
-std::string writtenAddressList(const std::vector<MailAddress>& list)
+std::string writtenAddressList(const std::vector<MailAddress>& list, MailCharset charset)
 {
     std::string out;
     for (const MailAddress& entry : list)
-        out += (out.empty() ? "" : ", ") + writtenEntry(entry);
+        out += (out.empty() ? "" : ", ") + writtenEntry(entry, charset);
     return out;
 }
 
-std::string senderForm(const MailAddress& sender)
+std::string senderForm(const MailAddress& sender, MailCharset charset)
 {
-    const std::string name = headerText(sender.name);
-    const std::string address = headerText(sender.address);
+    const std::string name = headerText(sender.name, charset);
+    const std::string address = headerText(sender.address, charset);
     if (!name.empty() && !isPrintableAscii(name))
-        return writtenEntry(sender);
+        return writtenEntry(sender, charset);
     bool quotedLocalPart = false;
     const std::string plain = plainAddress(address, &quotedLocalPart);
     if (name.empty())
@@ -260,15 +291,16 @@ std::string messageData(const MailMessage& message, const LocalDateTime& now, in
         if (entry.name.empty())
             entry.name = entry.address;
 
+    const MailCharset charset = message.charset;
     const std::pair<const char*, std::string> headers[] = {
-        {"From", writtenAddressList(from)},
-        {"Subject", encodeWords(headerText(message.subject), "")},
-        {"To", writtenAddressList(message.recipients)},
-        {"Sender", senderForm(message.sender)},
-        {"Reply-To", writtenAddressList(message.replyTo)},
+        {"From", writtenAddressList(from, charset)},
+        {"Subject", encodeWords(headerText(message.subject, charset), "", charset)},
+        {"To", writtenAddressList(message.recipients, charset)},
+        {"Sender", senderForm(message.sender, charset)},
+        {"Reply-To", writtenAddressList(message.replyTo, charset)},
         {"Date", formatDateLine(now, utcOffsetMinutes)},
         {"MIME-Version", "1.0"},
-        {"Content-Type", "text/plain; charset=windows-1250"},
+        {"Content-Type", charset == MailCharset::Utf8 ? "text/plain; charset=utf-8" : "text/plain; charset=windows-1250"},
         {"Content-Transfer-Encoding", "8bit"},
     };
     std::string data;
@@ -277,7 +309,7 @@ std::string messageData(const MailMessage& message, const LocalDateTime& now, in
             data += foldHeader(std::string(name) + ": " + value);
     data += "\r\n";
     for (const std::string& line : wireLines(message.body)) {
-        const std::string bytes = cp1250::fromUtf8(line);
+        const std::string bytes = bytesOf(line, charset);
         data += (bytes.starts_with('.') ? "." : "") + bytes + "\r\n";
     }
     return data + "\r\n";

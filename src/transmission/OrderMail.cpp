@@ -10,17 +10,19 @@ namespace fotozam::transmission {
 net::MailMessage orderMail(const OrderDetails& details, const std::string& mailbox, const std::string& orderName,
                            const std::string& descriptionText)
 {
-    // The mail goes in code page 1250: what it lacks is written in Latin letters.
-    const std::string displayName = latinized(details.surname + " " + details.firstName);
+    // The customer's own letters go in UTF-8 when code page 1250 lacks some of them; otherwise the
+    // mail goes in code page 1250, as it always has.
+    const std::string displayName = details.surname + " " + details.firstName;
+    const bool ownLetters = latinized(displayName) != displayName || latinized(descriptionText) != descriptionText;
     net::MailMessage mail;
+    mail.charset = ownLetters ? net::MailCharset::Utf8 : net::MailCharset::Windows1250;
     mail.from = {{mailbox, displayName}};
     mail.sender = {mailbox, displayName};
     mail.replyTo = {{details.email, displayName}};
     mail.recipients = {{mailbox, displayName}};
     mail.subject = orderName;
     // The description's final line break makes no empty last line.
-    const std::string body = latinized(descriptionText);
-    for (const std::string_view line : splitLines(body))
+    for (const std::string_view line : splitLines(descriptionText))
         mail.body.emplace_back(line);
     if (mail.body.back().empty())
         mail.body.pop_back();

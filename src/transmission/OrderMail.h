@@ -20,7 +20,8 @@ namespace fotozam::transmission {
 // The mail account's password, the same for every laboratory.
 inline constexpr std::string_view kSmtpPassword = "tresvak581";
 
-// Display name: surname, one space, first name, as typed.
+// Display name: surname, one space, first name, as typed. In UTF-8 when the names or the description
+// hold letters code page 1250 lacks, with those letters; otherwise in code page 1250.
 net::MailMessage orderMail(const OrderDetails& details, const std::string& mailbox, const std::string& orderName,
                            const std::string& descriptionText);
 

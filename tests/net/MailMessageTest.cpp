@@ -56,6 +56,16 @@ TEST(MailMessage, EncodedWords)
     EXPECT_GT(words, 1u);
 }
 
+TEST(MailMessage, EncodedWordsInUtf8KeepEachCharacterInOneWord)
+{
+    EXPECT_EQ(encodeWords("Шевченко Олена", "", MailCharset::Utf8), "=?utf-8?B?0KjQtdCy0YfQtdC90LrQviDQntC70LXQvdCw?=");
+    EXPECT_EQ(encodeWords("Jan Kowalski", "", MailCharset::Utf8), "Jan Kowalski") << "ASCII needs no word";
+    const std::string words = encodeWords("Щщщщщщщщщщщщщщщщщщщщщщщщщщ", "", MailCharset::Utf8);
+    EXPECT_EQ(words, "=?utf-8?B?0KnRidGJ0YnRidGJ0YnRidGJ0YnRidGJ0YnRidGJ0YnRidGJ0YnRidGJ0Yk=?=\r\n"
+                     " =?utf-8?B?0YnRidGJ0Yk=?=")
+        << "75 characters a word at most: 22 letters of two bytes, then the 4 left, no letter split";
+}
+
 TEST(MailMessage, AddressForms)
 {
     EXPECT_EQ(writtenAddressList({{"lab@fotolab.example", "Kowalski Jan"}}), "\"Kowalski Jan\" <lab@fotolab.example>");
@@ -105,6 +115,21 @@ TEST(MailMessage, FoldsLongHeaderLines)
     };
     for (const auto& [line, folded] : cases)
         EXPECT_EQ(foldHeader(line), folded) << line;
+}
+
+TEST(MailMessage, AMessageInUtf8SaysSoAndCarriesTheLettersAsTheyAre)
+{
+    MailMessage message;
+    message.charset = MailCharset::Utf8;
+    message.from = {{"lab@fotolab.example", "Олена"}};
+    message.sender = {"lab@fotolab.example", "Олена"};
+    message.recipients = {{"lab@fotolab.example", "Олена"}};
+    message.subject = "2026_12_09_10_00_00_Olena_Sevcenko";
+    message.body = {"Imię: Олена", ".Київ"};
+    const std::string data = messageData(message, {2026, 12, 9, 10, 0, 0, 0}, 60);
+    EXPECT_NE(data.find("From: =?utf-8?B?0J7Qu9C10L3QsA==?= <lab@fotolab.example>\r\n"), std::string::npos) << data;
+    EXPECT_NE(data.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_TRUE(data.ends_with("\r\n\r\nImię: Олена\r\n..Київ\r\n\r\n")) << data;
 }
 
 TEST(MailMessage, DataHasTheHeadersAndTheDotStuffedBody)

@@ -1,5 +1,7 @@
 #include "net/SmtpClient.h"
 
+#include "transmission/OrderMail.h"
+
 #include "support/FixedClock.h"
 #include "support/LocalLab.h"
 #include "support/ReadBackMail.h"
@@ -41,6 +43,37 @@ TEST(SmtpRealServer, APolishOrderReachesAiosmtpdReadable)
               "Imię: Łukasz\nNazwisko: Żak\n.\nUwagi: zażółć gęślą jaźń\n\n");
     EXPECT_EQ(test::readFile(lab.mailFolder() + "/0001.envelope"),
               "MAIL FROM:zamowienia@fotolab.example\nRCPT TO:zamowienia@fotolab.example\n");
+}
+
+// Regression: a customer writing in Cyrillic reached the laboratory as question marks.
+TEST(SmtpRealServer, ACyrillicCustomersOrderMailReachesAiosmtpdInHerOwnLetters)
+{
+    test::LocalLab lab({"--only", "smtp"});
+    transmission::OrderDetails details;
+    details.firstName = "Олена";
+    details.surname = "Шевченко";
+    details.email = "olena@example.ua";
+    const MailMessage message = transmission::orderMail(details, "zamowienia@fotolab.example", "2026_12_09_10_00_00_Olena_Sevcenko",
+                                                        "Imię: Олена\r\nAdres: \r\nвул. Хрещатик 1 / Київ\r\nUwagi: zażółć\r\n");
+    EXPECT_EQ(message.charset, MailCharset::Utf8);
+    SmtpClient client({.host = "127.0.0.1", .port = lab.smtpPort(), .user = "zamowienia@fotolab.example",
+                       .password = "tresvak581"});
+    client.connect();
+    client.send(message, test::FixedClock({2026, 12, 9, 10, 0, 0, 0}));
+    client.disconnect();
+    EXPECT_EQ(test::readBackMail(lab.mailFolder() + "/0001.eml"),
+              "From|Шевченко Олена|zamowienia@fotolab.example\n"
+              "To|Шевченко Олена|zamowienia@fotolab.example\n"
+              "Reply-To|Шевченко Олена|olena@example.ua\n"
+              "Sender|Шевченко Олена|zamowienia@fotolab.example\n"
+              "Subject|2026_12_09_10_00_00_Olena_Sevcenko\n"
+              "Imię: Олена\nAdres: \nвул. Хрещатик 1 / Київ\nUwagi: zażółć\n\n");
+
+    // A customer whose letters the code page has is mailed exactly as before.
+    details.firstName = "Łukasz";
+    details.surname = "Żak";
+    EXPECT_EQ(transmission::orderMail(details, "zamowienia@fotolab.example", "x", "Imię: Łukasz\r\n").charset,
+              MailCharset::Windows1250);
 }
 
 TEST(SmtpRealServer, AWrongPasswordIsRefused)
