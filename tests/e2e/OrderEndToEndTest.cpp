@@ -2,6 +2,7 @@
 
 #include "common/Cp1250.h"
 #include "support/LocalLab.h"
+#include "support/ReadBackMail.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -184,6 +185,32 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     EXPECT_EQ(readFile((order / "Opis.Txt").string()), readFile(folder.file("2026_12_09_10_00_00.txt")));
     EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
     EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
+}
+
+// Regression: a customer who wrote her name and address in Cyrillic reached the laboratory as
+// question marks, in the directory's name, the description and the mail.
+TEST_F(OrderEndToEndTest, ACustomerWritingInCyrillicIsReadableOnTheServerAndInHerOwnLettersInTheMail)
+{
+    open();
+    control<QLineEdit>("EdImie")->setText("Олена");
+    control<QLineEdit>("EdNazwisko")->setText("Шевченко");
+    control<QPlainTextEdit>("MAdr")->setPlainText("вул. Хрещатик 1 / Київ");
+    control<QLineEdit>("EdMail")->setText("olena@example.ua");
+    control<QLineEdit>("EdTel")->setText("600");
+    writeFile(photo("照片.jpg"), bytes(1, 1000));
+    addFiles({photo("照片.jpg")});
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
+                                                                   order::MessageIcon::Information}}));
+
+    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Olena_Sevcenko";
+    EXPECT_TRUE(readFile((order / "zhao pian.jpg").string()) == bytes(1, 1000));
+    const std::string description = cp1250::toUtf8(readFile((order / "Opis.Txt").string()));
+    EXPECT_NE(description.find("Imię: Olena\r\nNazwisko: Sevcenko\r\nAdres: \r\nvul. Hresatik 1 / Kiiv\r\n"), std::string::npos)
+        << description;
+    const std::string mail = test::readBackMail(lab.mailFolder() + "/0001.eml");
+    EXPECT_NE(mail.find("Reply-To|Шевченко Олена|olena@example.ua\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Imię: Олена\nNazwisko: Шевченко\nAdres: \nвул. Хрещатик 1 / Київ\n"), std::string::npos) << mail;
 }
 
 } // namespace
