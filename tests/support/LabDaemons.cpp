@@ -101,8 +101,8 @@ void LabDaemon::start(const std::vector<std::string>& command)
             argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
         const std::string log = file("daemon.log");
-        std::freopen(log.c_str(), "a", stdout);
-        std::freopen(log.c_str(), "a", stderr);
+        if (!std::freopen(log.c_str(), "a", stdout) || !std::freopen(log.c_str(), "a", stderr))
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -162,7 +162,8 @@ Vsftpd::Vsftpd()
 Vsftpd::~Vsftpd()
 {
     stop();
-    std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
+    // A user that cannot be removed stays; the next test adds it again if it is gone.
+    [[maybe_unused]] const int removed = std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
 }
 
 Proftpd::Proftpd(const std::string& tlsProtocol)
