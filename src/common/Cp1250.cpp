@@ -133,15 +133,22 @@ std::string lowerCase(std::string_view bytes)
 
 namespace fotozam::cp1250 {
 
+std::optional<char> byteOf(std::string_view utf8Character)
+{
+    const std::string byte = fromUtf8(utf8Character);
+    if (byte.size() != 1 || (byte == "?" && utf8Character != "?"))
+        return std::nullopt;
+    return byte[0];
+}
+
 std::string lowerCaseText(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
     while (!utf8.empty()) {
         const auto character = utf8.substr(0, characterLength(utf8.front()));
-        const std::string byte = fromUtf8(character);
-        const bool inCodePage = byte.size() == 1 && (byte != "?" || character == "?");
-        out += inCodePage ? toUtf8(lowerCase(byte)) : std::string(character);
+        const std::optional<char> byte = byteOf(character);
+        out += byte ? toUtf8(lowerCase(std::string(1, *byte))) : std::string(character);
         utf8.remove_prefix(character.size());
     }
     return out;

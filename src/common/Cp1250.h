@@ -3,6 +3,7 @@
 // Code page 1250, the 8-bit encoding of every byte the program exchanges with the outside world
 // (settings files, the order description, FTP and SMTP). Inside, text is UTF-8.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace fotozam::cp1250 {
 // UTF-8 to code page 1250. A character the code page lacks, and every byte of malformed UTF-8,
 // becomes "?".
 std::string fromUtf8(std::string_view utf8);
+
+// The code page's byte for one UTF-8 character; none when the code page lacks the character or the
+// bytes are no well-formed character.
+std::optional<char> byteOf(std::string_view utf8Character);
 
 // Code page 1250 to UTF-8. The five unassigned bytes map to the control characters of the same
 // number, so every byte string survives a round trip.

@@ -11,11 +11,6 @@
 namespace fotozam {
 namespace {
 
-bool inCodePage(std::string_view character)
-{
-    return character == "?" || cp1250::fromUtf8(character) != "?";
-}
-
 // The transform is costly to make and not safe to share between threads unguarded.
 std::string toLatin(std::string_view run)
 {
@@ -48,7 +43,7 @@ std::string latinized(std::string_view utf8)
         const std::size_t length = std::max<std::size_t>(cp1250::wellFormedLength(utf8.substr(at)), 1);
         const std::string_view character = utf8.substr(at, length);
         // Malformed bytes are no character: they pass as they are.
-        if (cp1250::wellFormedLength(character) == 0 || inCodePage(character)) {
+        if (cp1250::wellFormedLength(character) == 0 || cp1250::byteOf(character)) {
             out += toLatin(run);
             run.clear();
             out.append(character);

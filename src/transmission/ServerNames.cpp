@@ -206,11 +206,10 @@ std::string serverForm(std::string_view original)
     for (std::size_t at = 0; at < name.size();) {
         const std::size_t length = cp1250::wellFormedLength(std::string_view(name).substr(at));
         const std::string_view character = std::string_view(name).substr(at, std::max<std::size_t>(length, 1));
-        const std::string byte = cp1250::fromUtf8(character);
-        const bool inCodePage = length > 0 && (byte != "?" || character == "?");
-        const bool usable = inCodePage && !isControl(cp1250::toUtf8(byte))
-                            && kRefusedByWindows.find(byte[0]) == std::string_view::npos;
-        out += usable ? cp1250::toUtf8(byte) : "_";
+        const std::optional<char> byte = cp1250::byteOf(character);
+        const std::string text = byte ? cp1250::toUtf8(std::string(1, *byte)) : "";
+        const bool usable = byte && !isControl(text) && kRefusedByWindows.find(*byte) == std::string_view::npos;
+        out += usable ? text : "_";
         at += character.size();
     }
     return out;

@@ -10,7 +10,6 @@
 #include "transmission/OrderMail.h"
 #include "transmission/ServerNames.h"
 
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -255,9 +254,8 @@ private:
 
     static std::uint64_t fileSize(const std::string& path)
     {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        return error ? 0 : size;
+        const auto now = sizeAndTime(path);
+        return now ? now->first : 0;
     }
 
     net::FtpClient& ftp_;

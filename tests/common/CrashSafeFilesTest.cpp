@@ -41,8 +41,8 @@ void killWriterAtRandom(const std::string& path, WriteA writeA, WriteB writeB)
                 writeB();
                 writeA();
                 // The kill is timed from here, so that it lands among the writes, not before them.
-                if (!told)
-                    (void)::write(started[1], "w", 1);
+                if (!told && ::write(started[1], "w", 1) != 1)
+                    ::_exit(1);
             }
         }
         char byte;

@@ -197,7 +197,7 @@ TEST_F(FtpClientTest, APhotoThatChangesWhileItIsSentFailsItsUpload)
 {
     const std::size_t size = 16 << 20;
     const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
-        {"cut short", [](const std::string& path) { ::truncate(path.c_str(), 1 << 20); }},
+        {"cut short", [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 1 << 20), 0); }},
         {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
         {"written over", [](const std::string& path) { std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << "JPEG"; }},
     };
