@@ -28,13 +28,18 @@ PriceList::PriceList(std::string path) : path_(std::move(path)) {}
 
 bool PriceList::isOutOfDate(const LocalDateTime& now) const
 {
+    return expiry() < now;
+}
+
+LocalDateTime PriceList::expiry() const
+{
     const IniFile file(path_);
     const int year = file.readInteger("Data", "rok", 2008);
     const int month = file.readInteger("Data", "mc", 12);
     const int day = file.readInteger("Data", "dn", 9);
     if (!namesADay(year, month, day))
         throw Error("Invalid argument to date encode");
-    return LocalDateTime{year, month, day, 0, 0, 0, 0} < now;
+    return LocalDateTime{year, month, day, 0, 0, 0, 0};
 }
 
 double PriceList::printPrice(std::string_view printSize) const

@@ -33,6 +33,9 @@ public:
     // encode" when the three name no calendar day.
     bool isOutOfDate(const LocalDateTime& now) const;
 
+    // 00:00 of that day; throws as isOutOfDate.
+    LocalDateTime expiry() const;
+
     // [Cena] under a print size's text, [Odbior] under a pickup method's, read by parsePrice (","
     // or "." whatever the customer's locale); 0 when missing or no number.
     double printPrice(std::string_view printSize) const;

@@ -6,6 +6,7 @@
 #include "order/EmailAddress.h"
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
+#include "order/ProgramFolders.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 #include "ui/PaintedWaits.h"
@@ -531,9 +532,13 @@ void OrderForm::FormShow()
 {
     PriceListName = order::kPriceListName;
     ServerSettingsName = order::kServerSettingsName;
-    ProgramDir = EnsureTrailingDelimiter(folderPart(environment_.executablePath));
+    const order::ProgramFolders folders = order::programFolders(environment_.executablePath, environment_.ownFolder,
+                                                                environment_.laboratoryFolder);
+    ProgramDir = folders.own;
+    laboratoryDir_ = folders.laboratory;
+    order::takeShippedPriceList(folders);
 
-    const order::ServerSettings server = order::readServerSettings(ProgramDir + ServerSettingsName);
+    const order::ServerSettings server = order::readServerSettings(laboratoryDir_ + ServerSettingsName);
     setWindowTitle(QString::fromStdString(server.caption));
     FtpHost = server.ftp.host;
     ftpAccount_ = server.ftp;
@@ -872,15 +877,14 @@ order::PriceList OrderForm::priceList() const
     return order::PriceList(ProgramDir + PriceListName);
 }
 
-// "Ust.ini" lies in the executable's own folder, which is ProgramDir for any ordinary path.
 std::string OrderForm::laboratoryCertificate() const
 {
-    return ProgramDir + net::kLaboratoryCertificateName;
+    return laboratoryDir_ + net::kLaboratoryCertificateName;
 }
 
 std::string OrderForm::customerDataPath() const
 {
-    return folderPart(environment_.executablePath) + std::string(order::kCustomerDataName);
+    return ProgramDir + std::string(order::kCustomerDataName);
 }
 
 } // namespace fotozam::ui

@@ -39,6 +39,9 @@ struct OrderFormEnvironment {
     const Clock& clock;
     Regional regional;
     std::string executablePath;
+    // The folders the launcher named; empty: the executable's (see order/ProgramFolders.h).
+    std::string ownFolder = {};
+    std::string laboratoryFolder = {};
 };
 
 class OrderForm : public QWidget {
@@ -146,7 +149,8 @@ private:
     double ShippingPrice = 0;
     std::string PriceListName;
     std::string ServerSettingsName;
-    std::string ProgramDir;
+    std::string ProgramDir;  // the customer's own folder
+    std::string laboratoryDir_;
     std::string FtpHost;
     std::string SmtpServer;
     std::string OrderMailbox;

@@ -49,7 +49,7 @@ protected:
     void open()
     {
         form = std::make_unique<ui::OrderForm>(
-            ui::OrderFormEnvironment{dialogs, clock, regional, folder.file("fotozam")});
+            ui::OrderFormEnvironment{dialogs, clock, regional, folder.file("fotozam"), ownFolder, laboratoryFolder});
         form->show();
     }
 
@@ -122,6 +122,8 @@ protected:
     ScriptedDialogs dialogs;
     FixedClock clock{{2026, 12, 9, 10, 0, 0, 0}};
     Regional regional = Regional::polish();
+    std::string ownFolder;         // as the launcher names it; empty: the test's folder
+    std::string laboratoryFolder;  // likewise
     std::unique_ptr<ui::OrderForm> form;
 };
 

@@ -12,6 +12,7 @@ namespace fotozam::ui {
 namespace {
 
 using test::readFile;
+using test::TempFolder;
 using test::type;
 using test::writeFile;
 
@@ -187,6 +188,31 @@ TEST_F(OrderFormTest, TheCaptionComesFromTheServerSettings)
     writeFile(folder.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab \xAF\xF3\xB3ty - zam\xF3wienia\r\n");
     restart();
     EXPECT_EQ(form->windowTitle(), "Fotolab Żółty - zamówienia");
+}
+
+// Installed, the program lives in a system folder: the customer's files go to the folder the launcher
+// names, and a laboratory's change to its own files reaches the customer at the next start.
+TEST_F(OrderFormTest, AnInstalledProgramKeepsTheCustomersFilesApartFromTheLaboratorys)
+{
+    const TempFolder own;
+    const TempFolder laboratory;
+    ownFolder = own.path();
+    laboratoryFolder = laboratory.path();
+    writeFile(laboratory.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab A\r\n");
+    std::filesystem::rename(folder.file(".setcen.txt"), laboratory.file(".setcen.txt"));
+    open();
+    EXPECT_EQ(form->windowTitle(), "Fotolab A");
+    type(control("EdImie"), "Ola");
+    writeFile(laboratory.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab B\r\n");
+    restart();
+
+    EXPECT_EQ(form->windowTitle(), "Fotolab B");
+    EXPECT_EQ(text("EdImie"), "Ola");
+    EXPECT_TRUE(std::filesystem::exists(own.file("Ust.ini")));
+    EXPECT_EQ(readFile(own.file(".setcen.txt")), readFile(laboratory.file(".setcen.txt")));
+    EXPECT_TRUE(dialogs.messages.empty()) << "the shipped price list is current";
+    EXPECT_FALSE(std::filesystem::exists(laboratory.file("Ust.ini")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Ust.ini")));
 }
 
 TEST_F(OrderFormTest, TheFirstKeystrokeInARequiredFieldHidesItsMarker)

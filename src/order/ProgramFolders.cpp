@@ -1,0 +1,58 @@
+#include "order/ProgramFolders.h"
+
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "common/Paths.h"
+#include "order/PriceList.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace fotozam::order {
+namespace {
+
+std::string folderOr(std::string_view named, std::string_view executablePath)
+{
+    if (!named.empty())
+        return EnsureTrailingDelimiter(named);
+    return EnsureTrailingDelimiter(folderPart(executablePath));
+}
+
+std::optional<LocalDateTime> expiryOf(const std::string& path)
+{
+    try {
+        return PriceList(path).expiry();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ProgramFolders programFolders(std::string_view executablePath, std::string_view own, std::string_view laboratory)
+{
+    return {folderOr(own, executablePath), folderOr(laboratory, executablePath)};
+}
+
+bool takeShippedPriceList(const ProgramFolders& folders)
+{
+    if (folders.own == folders.laboratory)
+        return false;
+    const std::string shipped = folders.laboratory + std::string(kPriceListName);
+    const std::string own = folders.own + std::string(kPriceListName);
+    std::ifstream input(shipped, std::ios::binary);
+    if (!input)
+        return false;
+    std::ifstream ownInput(own, std::ios::binary);
+    if (ownInput) {
+        const std::optional<LocalDateTime> ownExpiry = expiryOf(own);
+        const std::optional<LocalDateTime> shippedExpiry = expiryOf(shipped);
+        if (ownExpiry && (!shippedExpiry || !(*ownExpiry < *shippedExpiry)))
+            return false;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    return replaceFileAtomically(own, bytes);
+}
+
+} // namespace fotozam::order

@@ -1,0 +1,31 @@
+#pragma once
+
+// Where the program's files lie. A portable copy keeps them all beside its executable. An installed
+// program runs from a system folder its users cannot write, so its launcher names two folders: the
+// customer's own (Ust.ini, the price list, the order descriptions, the unfinished order) and the
+// laboratory's (fsrv.ini, certyfikat.pem, the price list the laboratory ships), read at every start.
+
+#include <string>
+#include <string_view>
+
+namespace fotozam::order {
+
+inline constexpr const char* kOwnFolderVariable = "FOTOZAM_HOME";
+inline constexpr const char* kLaboratoryFolderVariable = "FOTOZAM_LABORATORY";
+
+struct ProgramFolders {
+    std::string own;         // ends in the delimiter
+    std::string laboratory;  // ends in the delimiter
+};
+
+// The folders the launcher named; each one left empty is the executable's.
+ProgramFolders programFolders(std::string_view executablePath, std::string_view own, std::string_view laboratory);
+
+// Copies the laboratory's price list into the customer's folder when the customer has none, or when
+// the laboratory's runs to a later day than the customer's (or the customer's names no day): a
+// newer list that comes with the program reaches everybody, a newer one downloaded stays. Nothing
+// happens when both are one folder or the laboratory ships no list; a copy that cannot be written
+// leaves the customer's list as it was. Returns whether the list was copied.
+bool takeShippedPriceList(const ProgramFolders& folders);
+
+} // namespace fotozam::order
