@@ -5,17 +5,18 @@ PROGRAM_DIR := $(BUILD_DIR)/bin
 
 # Debian packages for the build, the program, the tests and the local servers.
 PACKAGES := cmake ninja-build g++ make pkg-config \
-            qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libgl-dev \
+            qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
             libssl-dev openssl ca-certificates libicu-dev \
             python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2 \
-            proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules
+            proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules \
+            dpkg-dev lintian appstream desktop-file-utils
 
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test bench fuzz screenshot package clean
+.PHONY: deps build run lab test bench fuzz screenshot package-build package clean
 
 FUZZ_SECONDS ?= 60
 
@@ -48,6 +49,8 @@ test: build
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	$(MAKE) --no-print-directory package-build
+	tests/e2e/package-check.sh $(BUILD_DIR)/package
 
 bench: deps
 	cmake --preset release
@@ -67,9 +70,17 @@ fuzz: deps
 	cmake --build --preset fuzz
 	fuzz/run-all.sh $(BUILD_DIR)/fuzz/fuzz $(FUZZ_SECONDS)
 
-package: build
-	cd $(BUILD_DIR) && cpack
-	@ls $(BUILD_DIR)/*.deb
+# The laboratory's fsrv.ini, .setcen.txt and optional certyfikat.pem that the package installs in
+# /etc/fotozam; a laboratory builds its own package with `make package LABORATORY_FILES=FOLDER`.
+LABORATORY_FILES ?= packaging/laboratory
+
+package-build: deps
+	cmake --preset package -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))
+	cmake --build --preset package
+
+package: package-build
+	cd $(BUILD_DIR)/package && cpack
+	@ls $(BUILD_DIR)/package/*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -6,6 +6,7 @@
 #include "order/ProgramFolders.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ std::string variable(const char* name)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(fotozam::ui::programIcon());
+    QGuiApplication::setDesktopFileName("fotozam");
     fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
     const fotozam::SystemClock clock;

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Debian package, as a Debian maintainer would check it: lintian finds no error or warning, the
+# desktop files validate, the dependencies come from the binary, an install and a purge in a scratch
+# root leave nothing behind, and the launcher gives the program the user's own folder and the
+# laboratory's.
+# Usage: package-check.sh PACKAGE_BUILD_FOLDER
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error,warning "$deb" > /dev/null 2>&1 || fail "lintian reports errors or warnings"
+
+dpkg-deb -x "$deb" "$work/files"
+appstreamcli validate --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml > "$work/appstream.log" \
+    || { cat "$work/appstream.log"; fail "the AppStream metainfo"; }
+desktop-file-validate "$work/files/usr/share/applications/fotozam.desktop" || fail "the menu entry"
+grep -qx 'Exec=fotozam' "$work/files/usr/share/applications/fotozam.desktop" || fail "the menu entry names no fotozam command"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in 'libc6 (>=' 'libqt6core6 (>= 6.4' fonts-liberation2 qt6-image-formats-plugins qt6-translations-l10n; do
+    [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+[[ $depends != *qt6-qpa-plugins* ]] || fail "Depends names qt6-qpa-plugins: $depends"
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = $'/etc/fotozam/fsrv.ini\n/etc/fotozam/.setcen.txt' ] \
+    || fail "the laboratory's files are not conffiles"
+
+# Installed and purged in a root of its own, the package leaves only dpkg's own records, however the
+# laboratory changed its files meanwhile.
+root=$work/root
+mkdir -p "$root"/var/lib/dpkg/{info,updates,triggers}
+touch "$root"/var/lib/dpkg/{status,available}
+dpkg --root="$root" --force-depends -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "install"; }
+echo 'Host=ftp.lab.example' >> "$root/etc/fotozam/fsrv.ini"
+dpkg --root="$root" --purge fotozam >> "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }
+left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
+[ -z "$left" ] || fail "left after the purge: $left"
+
+# The launcher, installed under another prefix with a stand-in for the program: the user's folder is
+# theirs alone, and the program is told both folders.
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+printf '#!/bin/sh\necho "$FOTOZAM_HOME|$FOTOZAM_LABORATORY"\n' > "$work/prefix/libexec/fotozam/fotozam"
+mkdir -p "$work/data/fotozam" && chmod 755 "$work/data/fotozam"
+told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam")
+[ "$told" = "$work/data/fotozam|$work/prefix/etc/fotozam" ] || fail "the launcher told the program: $told"
+[ "$(stat -c %a "$work/data/fotozam")" = 700 ] || fail "the user's folder is $(stat -c %a "$work/data/fotozam")"
+[ -f "$work/prefix/etc/fotozam/fsrv.ini" ] || fail "no fsrv.ini under the prefix"
+echo "package: lintian clean, validated, install and purge clean, launcher as expected"
