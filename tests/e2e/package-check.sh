@@ -46,8 +46,11 @@ left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 printf '#!/bin/sh\necho "$FOTOZAM_HOME|$FOTOZAM_LABORATORY"\n' > "$work/prefix/libexec/fotozam/fotozam"
 mkdir -p "$work/data/fotozam" && chmod 755 "$work/data/fotozam"
+touch "$work/data/fotozam/fotozam" "$work/data/fotozam/Ust.ini.kopia"
 told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam")
 [ "$told" = "$work/data/fotozam|$work/prefix/etc/fotozam" ] || fail "the launcher told the program: $told"
 [ "$(stat -c %a "$work/data/fotozam")" = 700 ] || fail "the user's folder is $(stat -c %a "$work/data/fotozam")"
 [ -f "$work/prefix/etc/fotozam/fsrv.ini" ] || fail "no fsrv.ini under the prefix"
+[ ! -e "$work/data/fotozam/fotozam" ] || fail "the copy of the program an earlier version ran is still there"
+[ -e "$work/data/fotozam/Ust.ini.kopia" ] || fail "the launcher removed a file of the user's"
 echo "package: lintian clean, validated, install and purge clean, launcher as expected"
