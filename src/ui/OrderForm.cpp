@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -717,8 +718,11 @@ void OrderForm::Button2Click()
 
 void OrderForm::SpeedButton3Click()
 {
+    // An installed program's own folder is a system folder with no photos in it: the customer's home is.
+    const std::string initialFolder = environment_.ownFolder.empty() ? folderPart(environment_.executablePath)
+                                                                     : QDir::homePath().toStdString();
     addPhotoFiles(environment_.dialogs.pickFiles(
-        {.title = "Dodawanie plików", .initialFolder = folderPart(environment_.executablePath), .filter = kPhotoFileFilter}));
+        {.title = "Dodawanie plików", .initialFolder = initialFolder, .filter = kPhotoFileFilter}));
 }
 
 void OrderForm::addPhotoFiles(const std::vector<std::string>& files)

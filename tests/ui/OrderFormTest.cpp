@@ -1,6 +1,7 @@
 #include "ui/OrderFormFixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -213,6 +214,10 @@ TEST_F(OrderFormTest, AnInstalledProgramKeepsTheCustomersFilesApartFromTheLabora
     EXPECT_TRUE(dialogs.messages.empty()) << "the shipped price list is current";
     EXPECT_FALSE(std::filesystem::exists(laboratory.file("Ust.ini")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("Ust.ini")));
+
+    addFiles({});
+    EXPECT_EQ(dialogs.filePickRequests.back().initialFolder, QDir::homePath().toStdString())
+        << "the photos are in the customer's home, not in the program's system folder";
 }
 
 TEST_F(OrderFormTest, TheFirstKeystrokeInARequiredFieldHidesItsMarker)
