@@ -1,15 +1,19 @@
-// One order sent headless, as the progress window sends it but without its pauses, for the
-// whole-process comparison with curl:
+// One order sent as the send button sends it: through the progress window (offscreen), its status
+// lines included, for the whole-process comparisons:
 //
 //   order_send_tool FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…
 //
-// Every file is a loose photo with one print. Prints the seconds the transmission took.
+// Every file is a loose photo with one print. Prints the seconds from the window's opening to its
+// closing, what the customer waits.
 
 #include "transmission/UploadSequence.h"
 
 #include "common/Paths.h"
 #include "support/ExampleOrder.h"
-#include "support/RecordingProgress.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/ProgressWindow.h"
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: order_send_tool FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…\n");
         return 2;
     }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const transmission::Order order = test::exampleOrder(std::stoi(argv[1]), std::stoi(argv[2]), EnsureTrailingDelimiter(argv[3]));
     order::PhotoList photos;
     for (int i = 4; i < argc; ++i) {
@@ -32,11 +38,17 @@ int main(int argc, char* argv[])
     }
     const SystemClock clock;
     Regional formats = Regional::polish();
-    test::RecordingProgress progress;
+    test::ScriptedDialogs dialogs;
+    bool sent = false;
+    ui::ProgressWindow window({dialogs, "fotozam", photos, [&](transmission::Progress& progress) {
+                                   return sent = transmission::SendOrder(order, photos, clock, formats, progress);
+                               }});
     const auto start = std::chrono::steady_clock::now();
-    transmission::SendOrder(order, photos, clock, formats, progress);
+    window.exec();
     std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    for (const std::string& failure : progress.failures())
-        std::fprintf(stderr, "%s\n", failure.c_str());
-    return progress.failures().empty() ? 0 : 1;
+    for (const test::ShownMessage& message : dialogs.messages)
+        std::fprintf(stderr, "%s\n", message.text.c_str());
+    for (const std::string& detail : dialogs.details)
+        std::fprintf(stderr, "%s\n", detail.c_str());
+    return sent ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 native discarding FTP server (discard_ftp_server), so that the client, not the server, sets the pace.
 
   (a) one 1 GiB file      (b) 500 files of 4 MiB in one login, like an order
-  (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (names, description,
-      "Opis.Txt", the e-mail to the local lab's mail server), against curl uploading the same photos
+  (c) a whole order of 200 photos of 4 MiB, sent as the program sends it, through its progress
+      window offscreen (names, description, "Opis.Txt", the e-mail to the local lab's mail server),
+      against curl uploading the same photos; and an order of 300 photos of 1 MiB the same way,
+      against our upload tool sending the same photos in one login
   (d) the 1 GiB file over explicit FTPS, against the same in plain FTP
   (e) over a limited link: a network namespace of the benchmark's own whose loopback has MTU 1500
       and a 100 Mbit/s token bucket; an order of 25 photos of 4 MiB, ours and curl (root only)
@@ -150,15 +152,21 @@ def main():
         make_file(small[0], 4 * MIB)
         for path in small[1:]:
             os.link(small[0], path)
+        os.makedirs(os.path.join(work, "order1"))
+        tiny = [os.path.join(work, "order1", "IMG_%04d.jpg" % i) for i in range(300)]
+        make_file(tiny[0], MIB)
+        for path in tiny[1:]:
+            os.link(tiny[0], path)
 
         clients = {
             "ours": lambda files: [tool, "upload", "127.0.0.1", str(port)] + files,
             "curl": lambda files: curl_upload(port, files),
             "ftplib": lambda files: ["/usr/bin/python3", "-c", FTPLIB_CLIENT, str(port)] + files,
         }
-        cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200]}
+        cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200], "order-300x1mib": tiny}
         times = {(case, name): [] for case in cases for name in clients if not (case.startswith("order") and name == "ftplib")}
         times[("1gib", "ours-tls")] = []
+        times[("300x1mib-upload", "ours")] = []
         tls_upload = [tool, "upload-tls", "127.0.0.1", str(port), first["ca"], big]
         gaps = {"ours": [], "curl": []}
         memory = {case: [] for case in cases if not case.startswith("order")}
@@ -183,6 +191,7 @@ def main():
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
             times[("1gib", "ours-tls")].append(run(tls_upload)[0])
+            times[("300x1mib-upload", "ours")].append(run(clients["ours"](tiny))[0])
             limits.append(float(subprocess.check_output([tool, "limit", "127.0.0.1", str(server.sink), big])))
         link = limited_link(tool, small[:25], build)
 
@@ -194,6 +203,7 @@ def main():
             print("%-15s %10.3f %10.3f %10s" % (case, fastest[(case, "ours")], fastest[(case, "curl")],
                                                 "%.3f" % fastest[(case, "ftplib")] if (case, "ftplib") in fastest else "-"))
         print("1 GiB over FTPS: %.3f s" % fastest[("1gib", "ours-tls")])
+        print("300 photos of 1 MiB by the upload tool: %.3f s" % fastest[("300x1mib-upload", "ours")])
         print("the server's limit: %.0f MiB/s" % (limit_rate / MIB))
         print("gap between two photos at the server: ours %.3f ms, curl %.3f ms" % (gap["ours"], gap["curl"]))
         if link:
@@ -210,6 +220,8 @@ def main():
         print("ftp-per-file-overhead: %.3f ms (goal: <= 0.3 ms and below curl's %.3f ms)" % (gap["ours"], gap["curl"]))
         print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
               % (fastest[("order-200x4mib", "ours")] / fastest[("order-200x4mib", "curl")]))
+        print("order-300x1mib-vs-upload: %.2f (goal: <= 1.1)"
+              % (fastest[("order-300x1mib", "ours")] / fastest[("300x1mib-upload", "ours")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
         print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "ours")]))
         if link:

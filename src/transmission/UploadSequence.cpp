@@ -10,6 +10,7 @@
 #include "transmission/OrderMail.h"
 #include "transmission/ServerNames.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -361,6 +362,8 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             upload.goOnInto(journal.orderDirectory);
         }
 
+        // The photo this run marked under way before starting it: nothing of it on the server yet.
+        int markedAhead = 0;
         for (std::size_t i = 0; i < journal.photos.size() && !upload.failed(); ++i) {
             JournalPhoto& photo = journal.photos[i];
             if (photo.sent)
@@ -369,8 +372,8 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             if (upload.failed())
                 break;
             const int number = static_cast<int>(i) + 1;
-            const bool wasUnderWay = journal.underWay == number;
-            if (!wasUnderWay) {
+            const bool wasUnderWay = journal.underWay == number && number != markedAhead;
+            if (journal.underWay != number) {
                 journal.underWay = number;
                 writeJournal(journalFile, journal);
             }
@@ -378,11 +381,15 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             if (upload.failed())
                 break;
             photo.sent = true;
-            journal.underWay = 0;
             if (const auto now = sizeAndTime(photo.path)) {
                 photo.size = now->first;
                 photo.modified = now->second;
             }
+            // One write a photo: it is complete, and the next one is under way.
+            const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
+                                           [](const JournalPhoto& later) { return !later.sent; });
+            markedAhead = next == journal.photos.end() ? 0 : static_cast<int>(next - journal.photos.begin()) + 1;
+            journal.underWay = markedAhead;
             writeJournal(journalFile, journal);
         }
 

@@ -17,6 +17,8 @@
 namespace fotozam::ui {
 namespace {
 
+constexpr auto kLineShownFor = std::chrono::milliseconds(100);
+constexpr auto kPaintInterval = net::ScopedWaitHook::kWaitHookInterval;
 constexpr auto kPaceInterval = std::chrono::milliseconds(250);
 constexpr auto kSpeedWindow = std::chrono::seconds(3);
 constexpr std::uint64_t kSpeedJump = 4 << 20;
@@ -61,8 +63,14 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(environment_.tick);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    lineTimer_ = new QTimer(this);
+    lineTimer_->setSingleShot(true);
+    lineTimer_->setTimerType(Qt::PreciseTimer);  // never early: a line has its 100 ms
+    connect(lineTimer_, &QTimer::timeout, this, [this] { showPendingLine(); });
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -72,8 +80,8 @@ void ProgressWindow::showEvent(QShowEvent* event)
 {
     Done = false;
     Busy = false;
-    Timer1->start();
     QDialog::showEvent(event);
+    Timer1->start(0);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event)
@@ -84,14 +92,14 @@ void ProgressWindow::closeEvent(QCloseEvent* event)
         return;
     }
     Timer1->stop();
+    lineTimer_->stop();
     QDialog::closeEvent(event);
 }
 
 void ProgressWindow::Timer1Timer()
 {
     if (Done) {
-        Timer1->stop();
-        accept();
+        closeOnceTheLastLineHasHadItsTime();
         return;
     }
     if (Busy)
@@ -101,6 +109,8 @@ void ProgressWindow::Timer1Timer()
         accept();
         return;
     }
+    // The customer sees the window before anything is sent.
+    repaint();
     environment_.photos.disableControls();
     Busy = true;
     bool stopped = false;
@@ -131,10 +141,21 @@ void ProgressWindow::Timer1Timer()
     Busy = false;
     environment_.photos.enableControls();
     Done = true;
-    if (stopped) {
-        Timer1->stop();
+    if (stopped)
         accept();
+    else
+        closeOnceTheLastLineHasHadItsTime();
+}
+
+void ProgressWindow::closeOnceTheLastLineHasHadItsTime()
+{
+    const auto left = lineShownAt_ + kLineShownFor - std::chrono::steady_clock::now();
+    if (pendingLine_ || left > std::chrono::steady_clock::duration::zero()) {
+        // A pending line is shown by its own timer first; this one then looks again.
+        Timer1->start(std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds(1)));
+        return;
     }
+    accept();
 }
 
 void ProgressWindow::stop()
@@ -150,16 +171,46 @@ void ProgressWindow::askToStop()
 
 void ProgressWindow::status(const std::string& text)
 {
-    Label1->setText(QString::fromStdString(text));
-    repaintAndPause();
+    showLine(text);
+    keepPainted();
 }
 
 void ProgressWindow::fileStatus(const std::string& text)
 {
-    Label1->setText(QString::fromStdString(text));
+    showLine(text);
     if (!barFollowsBytes_)
         PB->setValue(PB->value() + 1);
-    repaintAndPause();
+    keepPainted();
+}
+
+void ProgressWindow::showLine(const std::string& text)
+{
+    pendingLine_ = QString::fromStdString(text);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lineShownAt_ >= kLineShownFor) {
+        showPendingLine();
+        return;
+    }
+    if (!lineTimer_->isActive())
+        lineTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(lineShownAt_ + kLineShownFor - now));
+}
+
+void ProgressWindow::showPendingLine()
+{
+    if (!pendingLine_)
+        return;
+    Label1->setText(*std::exchange(pendingLine_, std::nullopt));
+    Label1->repaint();
+    lineShownAt_ = std::chrono::steady_clock::now();
+}
+
+void ProgressWindow::keepPainted()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - painted_ < kPaintInterval)
+        return;
+    painted_ = now;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ProgressWindow::resetBar(int maximum)
@@ -172,6 +223,7 @@ void ProgressWindow::stepBar()
 {
     if (!barFollowsBytes_)
         PB->setValue(PB->value() + 1);
+    keepPainted();
 }
 
 void ProgressWindow::bytes(const transmission::OrderBytes& bytes)
@@ -212,13 +264,6 @@ void ProgressWindow::showPace(bool now)
 void ProgressWindow::failure(const std::string& message, const std::string& detail)
 {
     environment_.dialogs.messageBox("", message, order::MessageIcon::Error, detail);
-}
-
-void ProgressWindow::repaintAndPause()
-{
-    QEventLoop pause;
-    QTimer::singleShot(100, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace fotozam::ui

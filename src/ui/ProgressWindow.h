@@ -1,10 +1,12 @@
 #pragma once
 
 // The small window that shows an order being sent: a status line over a progress bar, and under
-// them a line with the photo under way, the speed and the time left, and a "Przerwij" button. Shown modally;
-// one tick (a second) after it appears its timer runs the whole transmission, which keeps the
-// windows painted while it waits, says "Zamówienie zostało wysłane." when the order went through,
-// and the next tick after that closes the window.
+// them a line with the photo under way, the speed and the time left, and a "Przerwij" button. Shown
+// modally; as soon as it is painted it runs the whole transmission, which keeps the windows painted
+// while it waits and says "Zamówienie zostało wysłane." when the order went through. Each status
+// line stays at least 100 ms so that it can be read, but the order does not wait for it: a line
+// that comes sooner waits for its turn, and one that a newer line overtakes meanwhile is never
+// shown. The window closes once the order has ended and its last line has had its 100 ms.
 // "Przerwij" or Escape stops the order at its next wait (within a second), which logs out; closing
 // the window asks first. A stopped order shows no box, and the window closes at once.
 
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -31,9 +34,6 @@ struct ProgressWindowEnvironment {
     order::PhotoList& photos;
     // The transmission, run once: whether the order went through completely.
     std::function<bool(transmission::Progress&)> sendOrder;
-    // The window's timer: the order starts at its first tick, and the window closes at the tick
-    // after the order has ended.
-    std::chrono::milliseconds tick = std::chrono::seconds(1);
 };
 
 class ProgressWindow : public QDialog, public transmission::Progress {
@@ -42,7 +42,7 @@ class ProgressWindow : public QDialog, public transmission::Progress {
 public:
     explicit ProgressWindow(ProgressWindowEnvironment environment);
 
-    // Progress: each shows its change, then pauses 100 ms for the reader, the windows painted.
+    // Progress: each returns at once; a status line shows when its turn comes.
     void status(const std::string& text) override;
     void fileStatus(const std::string& text) override;
     void resetBar(int maximum) override;
@@ -61,7 +61,12 @@ protected:
 
 private:
     void Timer1Timer();
-    void repaintAndPause();
+    // The line at once when the shown one has had its time, otherwise when it has.
+    void showLine(const std::string& text);
+    void showPendingLine();
+    void closeOnceTheLastLineHasHadItsTime();
+    // Paints the bar and the lines between the order's network waits, at their pace.
+    void keepPainted();
     void stop();
     // The photo, the speed and the time left, at most every quarter of a second.
     void showPace(bool now);
@@ -71,6 +76,10 @@ private:
     QProgressBar* PB = nullptr;
     QLabel* Pace = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* lineTimer_ = nullptr;
+    std::optional<QString> pendingLine_;
+    std::chrono::steady_clock::time_point lineShownAt_;
+    std::chrono::steady_clock::time_point painted_;
     bool Done = false;
     bool Busy = false;
     bool stopAsked_ = false;

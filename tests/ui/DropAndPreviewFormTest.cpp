@@ -10,6 +10,8 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <optional>
+
 namespace fotozam::ui {
 namespace {
 
@@ -134,10 +136,17 @@ TEST_F(DropAndPreviewFormTest, NothingIsDroppedWhileTheOrderIsSent)
     control<QPlainTextEdit>("MAdr")->setPlainText("x");
     addFiles({photo("a.jpg")});
 
-    bool tookTheDrop = true;
-    QTimer::singleShot(300, [&] { tookTheDrop = drop(grid(), {fileUrl(photo("b.jpg"))}); });
+    // The drop comes while the progress window is up.
+    std::optional<bool> tookTheDrop;
+    QTimer whileSending;
+    QObject::connect(&whileSending, &QTimer::timeout, [&] {
+        if (!tookTheDrop && QApplication::activeModalWidget())
+            tookTheDrop = drop(grid(), {fileUrl(photo("b.jpg"))});
+    });
+    whileSending.start(1);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    EXPECT_FALSE(tookTheDrop);
+    whileSending.stop();
+    EXPECT_EQ(tookTheDrop, false);
     EXPECT_EQ(column(Plik), QStringList({photo("a.jpg").c_str()}));
     EXPECT_TRUE(drop(grid(), {fileUrl(photo("b.jpg"))})) << "once the order has gone";
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fotozam::ui {
 namespace {
 
@@ -25,13 +27,11 @@ using transmission::Progress;
 
 class ProgressWindowTest : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds kTick{50};
-
     // Shows the window modally, as the send button does, and returns once it has closed. What the
-    // window showed is recorded before its first tick.
+    // window showed is recorded before the order starts.
     void run(std::function<bool(Progress&)> sendOrder)
     {
-        ProgressWindow window({dialogs, "fotozam", photos, std::move(sendOrder), kTick});
+        ProgressWindow window({dialogs, "fotozam", photos, std::move(sendOrder)});
         windowPointer = &window;
         QTimer::singleShot(0, [&] {
             atStart = {window.findChild<QLabel*>("Label1")->text(), window.findChild<QProgressBar*>("PB")->value()};
@@ -40,11 +40,11 @@ protected:
         windowPointer = nullptr;
     }
 
-    // Lets the window's timer tick several times.
-    static void letTicksPass()
+    // Lets the window's event loop turn for a while.
+    static void letTimePass()
     {
         QEventLoop wait;
-        QTimer::singleShot(5 * kTick, &wait, &QEventLoop::quit);
+        QTimer::singleShot(250, &wait, &QEventLoop::quit);
         wait.exec();
     }
 
@@ -54,7 +54,7 @@ protected:
     std::pair<QString, int> atStart;
 };
 
-TEST_F(ProgressWindowTest, RunsTheOrderOnceAtTheFirstTickAndClosesAfterIt)
+TEST_F(ProgressWindowTest, RunsTheOrderOnceAsSoonAsItIsShownAndClosesAfterIt)
 {
     int runs = 0;
     QString shownDuringTheRun;
@@ -65,13 +65,13 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAtTheFirstTickAndClosesAfterIt)
         progress.fileStatus("Zapisuję plik a.jpg na serwer");
         shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
         EXPECT_EQ(windowPointer->findChild<QProgressBar*>("PB")->value(), 1);
-        letTicksPass();  // ticks that come while the order goes out are turned away
+        letTimePass();  // the window's timers that come while the order goes out start nothing
         progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.", "Plik: /home/ola/a.jpg\n550 Brak miejsca");
         openAtTheEndOfTheRun = windowPointer->isVisible();
         return false;
     });
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(atStart, std::make_pair(QString("FTP"), 0)) << "until the first tick";
+    EXPECT_EQ(atStart, std::make_pair(QString("FTP"), 0)) << "until the order starts";
     EXPECT_EQ(shownDuringTheRun, "Zapisuję plik a.jpg na serwer");
     EXPECT_TRUE(openAtTheEndOfTheRun) << "the window stays while the order goes out";
     EXPECT_EQ(dialogs.messages,
@@ -79,6 +79,74 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAtTheFirstTickAndClosesAfterIt)
                                           order::MessageIcon::Error}}));
     EXPECT_EQ(dialogs.details, std::vector<std::string>{"Plik: /home/ola/a.jpg\n550 Brak miejsca"})
         << "the file and the server's reply wait behind the box's details";
+}
+
+// What the status line painted, and when: every paint of the label.
+class PaintedLines : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PaintedLines(QLabel* label) : label_(label) { label->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && (lines.empty() || lines.back().first != label_->text()))
+            lines.emplace_back(label_->text(), Clock::now());
+        return false;
+    }
+
+    std::vector<std::pair<QString, Clock::time_point>> lines;  // each text when first painted
+
+private:
+    QLabel* label_;
+};
+
+// The status lines as an order gives them, each network step (30 ms here) quicker than a line's
+// 100 ms: the order never waits for a line, and the window shows every line it shows for 100 ms
+// at least, in the order's order, the last one included.
+TEST_F(ProgressWindowTest, TheOrderDoesNotWaitForTheLinesAndEachShownLineStays100Ms)
+{
+    using Clock = PaintedLines::Clock;
+    const std::vector<QString> order = {
+        "Sprawdzanie poprawności nazw", "Logowanie do serwera FTP", "Zakładam katalog roboczy",
+        "Zapisuję plik 1.jpg na serwer", "Zapisuję plik 2.jpg na serwer", "Zapisuję plik 3.jpg na serwer",
+        "Zapisuję plik 4.jpg na serwer", "Zapisuję plik 5.jpg na serwer", "Zapisuję informację o zamówieniu",
+        "Wylogowanie z serwera FTP"};
+    std::vector<Clock::duration> lineCalls;  // from a line's call to the next network step
+    Clock::time_point ended;
+    ProgressWindow window({dialogs, "fotozam", photos, [&](Progress& progress) {
+                               for (const QString& line : order) {
+                                   const auto called = Clock::now();
+                                   progress.status(line.toStdString());
+                                   lineCalls.push_back(Clock::now() - called);
+                                   net::pauseLikeAWait(std::chrono::milliseconds(30));
+                               }
+                               ended = Clock::now();
+                               return false;
+                           }});
+    const PaintedLines painted(window.findChild<QLabel*>("Label1"));
+    window.exec();
+    const auto closed = Clock::now();
+
+    for (const Clock::duration took : lineCalls)
+        EXPECT_LT(took, std::chrono::milliseconds(50)) << "a line held the order up";
+    std::vector<std::pair<QString, Clock::time_point>> shown = painted.lines;
+    ASSERT_FALSE(shown.empty());
+    if (shown.front().first == "FTP")
+        shown.erase(shown.begin());
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front().first, order.front());
+    EXPECT_EQ(shown.back().first, order.back()) << "the last line is shown before the window closes";
+    auto next = order.begin();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        next = std::find(next, order.end(), shown[i].first);
+        ASSERT_NE(next, order.end()) << shown[i].first.toStdString() << " is out of the order's order";
+        const Clock::time_point until = i + 1 < shown.size() ? shown[i + 1].second : closed;
+        EXPECT_GE(until - shown[i].second, std::chrono::milliseconds(100)) << shown[i].first.toStdString();
+    }
+    EXPECT_LT(shown.size(), order.size()) << "lines overtaken while an earlier one had its time are skipped";
+    EXPECT_LT(shown.back().second, ended + std::chrono::milliseconds(100))
+        << "the last line comes at its turn, not after the order";
 }
 
 // Regression: after a complete order the window just vanished, and a customer unsure whether it went
@@ -207,10 +275,10 @@ TEST_F(StoppingTest, ClosingTheWindowAsksFirst)
     EXPECT_EQ(ftp.transcript().back(), "QUIT");
 }
 
-TEST_F(ProgressWindowTest, EscapeBeforeTheFirstTickSendsNothing)
+TEST_F(ProgressWindowTest, EscapeBeforeTheOrderStartsSendsNothing)
 {
     bool ran = false;
-    ProgressWindow window({dialogs, "fotozam", photos, [&](Progress&) { return ran = true; }, std::chrono::seconds(1)});
+    ProgressWindow window({dialogs, "fotozam", photos, [&](Progress&) { return ran = true; }});
     QTimer::singleShot(0, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
     window.exec();
     EXPECT_FALSE(ran);
