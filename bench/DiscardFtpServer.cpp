@@ -3,9 +3,10 @@
 // its data connection opened and closed, so the time a client spends between two photos is
 // measured where it matters, at the server.
 //
-//   discard_ftp_server RECORD_FILE [CERTIFICATE KEY]
+//   discard_ftp_server [--address A.B.C.D] RECORD_FILE [CERTIFICATE KEY]
 //
-// Prints "FTP_PORT SINK_PORT" and serves until its standard input closes. With a certificate and
+// Listens on 127.0.0.1, or on the address given (the far end of a benchmark's link), and answers
+// PASV with it. Prints "FTP_PORT SINK_PORT" and serves until its standard input closes. With a certificate and
 // key it offers explicit FTPS (AUTH TLS, PBSZ, PROT P). Data connections are passive (PASV) or
 // active (PORT), for curl, which is slow here in passive mode. The sink port takes plain streams on the
 // same data path: a client's upper limit. Each upload adds "OPENED_NS CLOSED_NS BYTES" to
@@ -28,6 +29,7 @@
 
 namespace {
 
+in_addr listenAddress{htonl(INADDR_LOOPBACK)};
 std::mutex recordMutex;
 FILE* record = nullptr;
 SSL_CTX* tlsContext = nullptr;
@@ -37,7 +39,7 @@ long long nowNanoseconds()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int listenOnLoopback()
+int listenOnTheAddress()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -47,7 +49,7 @@ int listenOnLoopback()
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr = listenAddress;
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::listen(fd, 64);
     return fd;
@@ -161,9 +163,12 @@ void serve(int fd)
         } else if (verb == "PASV") {
             if (passive >= 0)
                 ::close(passive);
-            passive = listenOnLoopback();
+            passive = listenOnTheAddress();
             const int port = portOf(passive);
-            control.write("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256) + ")\r\n");
+            std::string host = inet_ntoa(listenAddress);
+            for (char& c : host)
+                c = c == '.' ? ',' : c;
+            control.write("227 Entering Passive Mode (" + host + "," + std::to_string(port / 256) + "," + std::to_string(port % 256) + ")\r\n");
         } else if (verb == "PORT") {
             unsigned h1, h2, h3, h4, p1, p2;
             if (std::sscanf(line.c_str() + 5, "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) != 6) {
@@ -226,8 +231,14 @@ void acceptEach(int listener, void (*handle)(int))
 
 int main(int argc, char* argv[])
 {
+    if (argc > 2 && std::string(argv[1]) == "--address") {
+        if (::inet_aton(argv[2], &listenAddress) == 0)
+            argc = 0;
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: discard_ftp_server RECORD_FILE [CERTIFICATE KEY]\n");
+        std::fprintf(stderr, "usage: discard_ftp_server [--address A.B.C.D] RECORD_FILE [CERTIFICATE KEY]\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -239,8 +250,8 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    const int ftp = listenOnLoopback();
-    const int sink = listenOnLoopback();
+    const int ftp = listenOnTheAddress();
+    const int sink = listenOnTheAddress();
     std::printf("%d %d\n", portOf(ftp), portOf(sink));
     std::fflush(stdout);
     std::thread(acceptEach, ftp, serve).detach();
