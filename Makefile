@@ -52,6 +52,7 @@ test: build
 	$(MAKE) --no-print-directory package-build
 	tests/e2e/package-check.sh $(BUILD_DIR)/package
 
+bench: PACKAGES += libjpeg-turbo-progs
 bench: deps
 	cmake --preset release
 	cmake --build --preset release

@@ -4,6 +4,7 @@
 // is the longest gap between two turns.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,18 +13,31 @@
 namespace fotozam::bench {
 
 // The longest gap, in milliseconds, between two turns of the event loop while run runs.
-inline qint64 longestGapWhile(const std::function<void()>& run)
+inline double longestGapWhile(const std::function<void()>& run)
 {
     QElapsedTimer sinceLastTurn;
     qint64 longest = 0;
     QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceLastTurn.restart()); });
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceLastTurn.nsecsElapsed());
+        sinceLastTurn.restart();
+    });
     QTimer::singleShot(0, [&] {
         sinceLastTurn.start();
         turns.start(0);
     });
     run();
-    return longest;
+    return static_cast<double>(longest) / 1e6;
+}
+
+// The loop with nothing to do for a while: this machine's own pauses, which no program goes below.
+inline double longestIdleGap()
+{
+    return longestGapWhile([] {
+        QEventLoop loop;
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
 }
 
 } // namespace fotozam::bench

@@ -2,7 +2,8 @@
 // writes). First every thumbnail is made, from a cold cache, and timed. Then the real order form,
 // offscreen, takes the 300 as a folder, marks them, and the mouse rests on each file name in turn
 // until its preview shows; a zero-interval timer gives the longest gap between two turns of the event
-// loop meanwhile.
+// loop meanwhile, set against the same loop's longest gap with nothing to do. The decoder's own
+// floor on this machine: djpeg (libjpeg-turbo) scaling the same photos by 1/8, two at a time.
 
 #include "ui/OrderForm.h"
 #include "ui/PhotoPreviews.h"
@@ -18,7 +19,9 @@
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +29,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using namespace fotozam;
 
@@ -83,8 +87,20 @@ qint64 makeEveryThumbnail(const std::vector<std::string>& paths)
     return elapsed;
 }
 
+// Milliseconds for djpeg to decode every photo at 1/8 of its size, two at a time; none without djpeg.
+std::optional<qint64> djpegFloor(const std::string& photoFolder)
+{
+    if (QStandardPaths::findExecutable("djpeg").isEmpty())
+        return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    const int status = QProcess::execute("sh", {"-c", "ls \"$0\"/*.jpg | xargs -P 2 -n 1 djpeg -scale 1/8 -outfile /dev/null",
+                                               QString::fromStdString(photoFolder)});
+    return status == 0 ? std::optional<qint64>(clock.elapsed()) : std::nullopt;
+}
+
 // Adds the folder through the form's button and rests the mouse on each row in turn.
-qint64 longestStallWhileHovering(const std::string& photoFolder, const std::string& programFolder)
+double longestStallWhileHovering(const std::string& photoFolder, const std::string& programFolder)
 {
     test::ScriptedDialogs dialogs;
     const test::FixedClock clock{{2026, 12, 9, 10, 0, 0, 0}};
@@ -94,7 +110,7 @@ qint64 longestStallWhileHovering(const std::string& photoFolder, const std::stri
         std::printf("the form did not become active\n");
     auto* grid = form.findChild<QTableView*>("DBGrid1");
     int shown = 0;
-    const qint64 stall = bench::longestGapWhile([&] {
+    const double stall = bench::longestGapWhile([&] {
         QEventLoop loop;
         dialogs.foldersToPick.push_back(photoFolder);
         QTimer::singleShot(0, [&] { form.findChild<QToolButton*>("SpeedButton1")->click(); });
@@ -134,11 +150,20 @@ int main(int argc, char* argv[])
     std::printf("photo file: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(paths.front())));
 
     const qint64 thumbnails = makeEveryThumbnail(paths);
-    const qint64 stall = longestStallWhileHovering(photos.path(), program.path());
+    const std::optional<qint64> floor = djpegFloor(photos.path());
+    const double idle = bench::longestIdleGap();
+    const double stall = longestStallWhileHovering(photos.path(), program.path());
+    if (floor)
+        std::printf("djpeg -scale 1/8, two at a time: %lld ms\n", static_cast<long long>(*floor));
+    std::printf("the event loop's longest gap with nothing to do: %.1f ms\n", idle);
 
     std::printf("\nSummary\n");
     std::printf("thumbnails-300: %lld ms (goal: < 3000 ms)\n", static_cast<long long>(thumbnails));
-    std::printf("ui-longest-stall-thumbnails: %lld ms (goal: <= 50 ms; this machine's own pauses: ui-longest-stall-idle)\n",
-                static_cast<long long>(stall));
+    if (floor)
+        std::printf("thumbnails-300-vs-djpeg: %.2f (goal: <= 1.1)\n", static_cast<double>(thumbnails) / static_cast<double>(*floor));
+    else
+        std::printf("(djpeg from libjpeg-turbo-progs is missing: thumbnails-300-vs-djpeg skipped)\n");
+    std::printf("ui-longest-stall-thumbnails: %.1f ms (goal: <= 50 ms)\n", stall);
+    std::printf("ui-stall-thumbnails-over-idle: %.2f (goal: <= 1.2)\n", stall / idle);
     return 0;
 }

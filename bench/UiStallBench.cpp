@@ -29,11 +29,7 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    const qint64 idle = longestGapWhile([] {
-        QEventLoop loop;
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
+    const double idle = bench::longestIdleGap();
 
     constexpr std::size_t kPhotoSize = 64 << 20;
     constexpr std::size_t kLinkBytesPerSecond = 2'000'000;
@@ -59,12 +55,12 @@ int main(int argc, char* argv[])
     }});
     QElapsedTimer whole;
     whole.start();
-    const qint64 upload = longestGapWhile([&] { window.exec(); });
+    const double upload = longestGapWhile([&] { window.exec(); });
 
     std::printf("order sent: %s, in %.1f s\n", sent ? "yes" : "no", static_cast<double>(whole.elapsed()) / 1000);
     std::printf("\nSummary\n");
-    std::printf("ui-longest-stall-upload: %lld ms (goal: <= 100 ms)\n", static_cast<long long>(upload));
-    std::printf("ui-longest-stall-idle: %lld ms (no goal: this machine's own pauses, for reference)\n",
-                static_cast<long long>(idle));
+    std::printf("ui-longest-stall-upload: %.1f ms (goal: <= 100 ms)\n", upload);
+    std::printf("ui-longest-stall-idle: %.1f ms (no goal: this machine's own pauses, for reference)\n", idle);
+    std::printf("ui-stall-upload-over-idle: %.2f (goal: <= 1.2)\n", upload / idle);
     return sent ? 0 : 1;
 }
