@@ -1,5 +1,6 @@
 // Previews of a large order: 300 photos of 12 megapixels (4000 x 3000 JPEG, about the size a camera
-// writes). First every thumbnail is made, from a cold cache, and timed. Then the real order form,
+// writes). First every thumbnail is made, from a cold cache, and timed; then again, from the
+// desktop's thumbnail cache the first round filled. Then the real order form,
 // offscreen, takes the 300 as a folder, marks them, and the mouse rests on each file name in turn
 // until its preview shows; a zero-interval timer gives the longest gap between two turns of the event
 // loop meanwhile, set against the same loop's longest gap with nothing to do. The decoder's own
@@ -66,9 +67,10 @@ std::vector<std::string> writePhotos(const std::string& folder)
     return paths;
 }
 
-qint64 makeEveryThumbnail(const std::vector<std::string>& paths)
+// Milliseconds to make every thumbnail, with the desktop's thumbnail cache in cacheFolder.
+qint64 makeEveryThumbnail(const std::vector<std::string>& paths, const QString& cacheFolder)
 {
-    ui::PhotoPreviews previews;
+    ui::PhotoPreviews previews(cacheFolder);
     QElapsedTimer clock;
     clock.start();
     for (const std::string& path : paths)
@@ -145,11 +147,15 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    test::TempFolder photos, program;
+    test::TempFolder photos, program, desktopCache;
+    // The form's previews use the desktop's cache: this run's own.
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(desktopCache.path() + "/form"));
+    const QString thumbnailFolder = QString::fromStdString(desktopCache.path()) + "/thumbnails/large";
     const std::vector<std::string> paths = writePhotos(photos.path());
     std::printf("photo file: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(paths.front())));
 
-    const qint64 thumbnails = makeEveryThumbnail(paths);
+    const qint64 thumbnails = makeEveryThumbnail(paths, thumbnailFolder);
+    const qint64 cached = makeEveryThumbnail(paths, thumbnailFolder);
     const std::optional<qint64> floor = djpegFloor(photos.path());
     const double idle = bench::longestIdleGap();
     const double stall = longestStallWhileHovering(photos.path(), program.path());
@@ -163,6 +169,7 @@ int main(int argc, char* argv[])
         std::printf("thumbnails-300-vs-djpeg: %.2f (goal: <= 1.1)\n", static_cast<double>(thumbnails) / static_cast<double>(*floor));
     else
         std::printf("(djpeg from libjpeg-turbo-progs is missing: thumbnails-300-vs-djpeg skipped)\n");
+    std::printf("thumbnails-300-cached: %lld ms (goal: < 300 ms)\n", static_cast<long long>(cached));
     std::printf("ui-longest-stall-thumbnails: %.1f ms (goal: <= 50 ms)\n", stall);
     std::printf("ui-stall-thumbnails-over-idle: %.2f (goal: <= 1.2)\n", stall / idle);
     return 0;

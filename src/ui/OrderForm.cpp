@@ -333,7 +333,7 @@ void OrderForm::createGrid(QWidget* parent)
         PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { storeQuantity(row, text); }); },
                             .editingKept = editRow});
     DBGrid1 = grid;
-    previews_ = new PhotoPreviews(this);
+    previews_ = new PhotoPreviews(PhotoPreviews::desktopThumbnailFolder(), this);
     gridModel_ = new PhotoGridModel(Mem, *previews_, DBGrid1);
     DBGrid1->setModel(gridModel_);
     DBGrid1->verticalHeader()->hide();

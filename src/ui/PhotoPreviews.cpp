@@ -1,10 +1,16 @@
 #include "ui/PhotoPreviews.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +24,58 @@ struct Reading {
     QByteArray thumbnail;  // JPEG; empty without one
 };
 
+// A photo's entry in the desktop's thumbnail cache: named by the MD5 of its URI, and valid while it
+// names the same URI and the photo's time of change in seconds.
+struct CachedThumbnail {
+    QString file;
+    QByteArray uri;
+    QByteArray modified;
+};
+
+CachedThumbnail cachedThumbnail(const QString& folder, const std::string& path, const struct stat& status)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toEncoded();
+    return {folder + "/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png", uri,
+            QByteArray::number(static_cast<qlonglong>(status.st_mtime))};
+}
+
+QImage readCached(const CachedThumbnail& cached)
+{
+    // A writer may put its texts after the pixels: they are known once the whole file is read.
+    const QImage image(cached.file, "png");
+    if (image.text("Thumb::URI").toUtf8() != cached.uri || image.text("Thumb::MTime").toUtf8() != cached.modified)
+        return {};
+    return image;
+}
+
+// Written whole or not at all, readable by the customer alone, as the desktop's own are.
+void writeCached(const CachedThumbnail& cached, QImage image, const struct stat& status)
+{
+    const QString folder = QFileInfo(cached.file).path();
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder))
+            return;
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QFile::setPermissions(folder, ownerOnly);
+        QFile::setPermissions(QFileInfo(folder).path(), ownerOnly);
+    }
+    image.setText("Thumb::URI", QString::fromUtf8(cached.uri));
+    image.setText("Thumb::MTime", QString::fromUtf8(cached.modified));
+    image.setText("Thumb::Size", QString::number(static_cast<qlonglong>(status.st_size)));
+    image.setText("Software", "Fotozam");
+    QSaveFile file(cached.file);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // Light compression: a thumbnail is written once for every photo, and read often.
+    if (image.save(&file, "png", 80))
+        file.commit();
+}
+
 // A file that is not a regular one (a pipe would never end) or that no image reader knows is not
-// readable. The thumbnail is decoded at its own size where the format allows it (JPEG), so a large
-// photo is never decoded whole.
-Reading readPhoto(const std::string& path, bool withThumbnail)
+// readable. The thumbnail comes from the desktop's cache when it holds a valid one; otherwise it is
+// decoded at its own size where the format allows it (JPEG), so a large photo is never decoded whole.
+Reading readPhoto(const std::string& path, bool withThumbnail, const QString& thumbnailFolder)
 {
     Reading reading;
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -46,13 +100,20 @@ Reading readPhoto(const std::string& path, bool withThumbnail)
     if (!withThumbnail)
         return reading;
 
-    const int side = PhotoPreviews::kThumbnailSide;
-    reader.setScaledSize(stored.width() > side || stored.height() > side ? stored.scaled(side, side, Qt::KeepAspectRatio)
-                                                                         : stored);
-    const QImage image = reader.read();
+    const CachedThumbnail cached = cachedThumbnail(thumbnailFolder, path, status);
+    QImage image = readCached(cached);
     if (image.isNull()) {
-        reading.header.readable = false;
-        return reading;
+        const int side = PhotoPreviews::kThumbnailSide;
+        reader.setScaledSize(stored.width() > side || stored.height() > side ? stored.scaled(side, side, Qt::KeepAspectRatio)
+                                                                             : stored);
+        image = reader.read();
+        if (image.isNull()) {
+            reading.header.readable = false;
+            return reading;
+        }
+        // The cache's own pictures are never thumbnailed into it.
+        if (!QFile::decodeName(path.c_str()).startsWith(thumbnailFolder + "/"))
+            writeCached(cached, image, status);
     }
     QBuffer bytes(&reading.thumbnail);
     bytes.open(QIODevice::WriteOnly);
@@ -62,7 +123,13 @@ Reading readPhoto(const std::string& path, bool withThumbnail)
 
 } // namespace
 
-PhotoPreviews::PhotoPreviews(QObject* parent) : QObject(parent)
+QString PhotoPreviews::desktopThumbnailFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/large";
+}
+
+PhotoPreviews::PhotoPreviews(QString thumbnailFolder, QObject* parent)
+    : QObject(parent), thumbnailFolder_(std::move(thumbnailFolder))
 {
     // The readers take what the window leaves: typing and painting never wait for a core.
     workers_.setThreadPriority(QThread::IdlePriority);
@@ -97,7 +164,7 @@ void PhotoPreviews::start(const std::string& path, bool withThumbnail)
     // The customer waits for the thumbnail under the mouse; the headers of a list may wait for it.
     workers_.start(
         [this, path, withThumbnail] {
-            const Reading reading = readPhoto(path, withThumbnail);
+            const Reading reading = readPhoto(path, withThumbnail, thumbnailFolder_);
             QMetaObject::invokeMethod(this, [this, path, reading, withThumbnail] {
                 storeHeader(path, reading.header);
                 if (withThumbnail)

@@ -4,10 +4,14 @@
 // alone, its file size, and a thumbnail. Both are read on worker threads, never on the window's, and
 // kept: the headers for every photo asked about, the thumbnails in a cache of bounded memory. A
 // question about one not yet read starts its reading, and a signal tells when it is there.
+// Thumbnails are shared with the desktop through its thumbnail cache (the freedesktop.org "large"
+// folder): one the customer's file manager made is read instead of the photo while the photo is
+// unchanged, and each one made here is written there for the file manager and the next start.
 
 #include <QCache>
 #include <QObject>
 #include <QSize>
+#include <QString>
 #include <QThreadPool>
 
 #include <string>
@@ -29,7 +33,10 @@ public:
     static constexpr int kThumbnailSide = 256;                   // the long side at most
     static constexpr qsizetype kThumbnailCacheBytes = 64 << 20;
 
-    explicit PhotoPreviews(QObject* parent = nullptr);
+    // The desktop's folder of large thumbnails: $XDG_CACHE_HOME (or ~/.cache) /thumbnails/large.
+    static QString desktopThumbnailFolder();
+
+    explicit PhotoPreviews(QString thumbnailFolder = desktopThumbnailFolder(), QObject* parent = nullptr);
     // Waits for the readings under way; the queued ones are dropped.
     ~PhotoPreviews() override;
 
@@ -51,6 +58,7 @@ private:
     QCache<QByteArray, QByteArray> thumbnails_{kThumbnailCacheBytes};
     std::unordered_set<std::string> headersUnderway_;
     std::unordered_set<std::string> thumbnailsUnderway_;
+    QString thumbnailFolder_;
     QThreadPool workers_;
 };
 

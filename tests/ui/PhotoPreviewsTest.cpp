@@ -3,8 +3,11 @@
 #include "support/TempFolder.h"
 #include "support/TestImages.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,9 @@ protected:
     }
 
     test::TempFolder folder;
-    PhotoPreviews previews;
+    test::TempFolder desktopCache;
+    const QString thumbnailFolder = QString::fromStdString(desktopCache.path()) + "/thumbnails/large";
+    PhotoPreviews previews{thumbnailFolder};
 };
 
 TEST_F(PhotoPreviewsTest, ReadsEveryFormatOfTheFileDialog)
@@ -62,6 +67,73 @@ TEST_F(PhotoPreviewsTest, TurnsAsTheExifOrientationSaysAndKeepsSmallPhotosSmall)
     EXPECT_GT(QColor(thumbnail.pixel(64, 236)).blue(), 200);
 
     EXPECT_EQ(thumbnailOf(small).size(), QSize(120, 80));
+}
+
+// The desktop's cache entry of a photo, as a file manager names it.
+QString cacheEntry(const QString& folder, const std::string& path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded();
+    return folder + "/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+}
+
+TEST_F(PhotoPreviewsTest, AThumbnailMadeHereGoesToTheDesktopCacheForOthers)
+{
+    const std::string path = folder.file("ząb lato.jpg");
+    ASSERT_TRUE(writeImage(path, twoColourImage(300, 200), "jpg"));
+    thumbnailOf(path);
+
+    const QString entry = cacheEntry(thumbnailFolder, path);
+    const QImage cached(entry);
+    EXPECT_EQ(cached.text("Thumb::URI"), "file://" + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(path), "/")));
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    EXPECT_EQ(cached.text("Thumb::MTime"), QString::number(status.st_mtime));
+    EXPECT_EQ(cached.size(), QSize(256, 170));
+    struct stat entryStatus {};
+    ASSERT_EQ(::stat(entry.toLocal8Bit().constData(), &entryStatus), 0);
+    EXPECT_EQ(entryStatus.st_mode & 0777, 0600u);
+    ::stat(thumbnailFolder.toLocal8Bit().constData(), &entryStatus);
+    EXPECT_EQ(entryStatus.st_mode & 0777, 0700u);
+}
+
+// A file manager's thumbnail of the photo (green here, so its use shows) stands in for the photo
+// while it names the photo and the photo's time of change.
+TEST_F(PhotoPreviewsTest, AValidDesktopThumbnailIsReadInsteadOfThePhoto)
+{
+    const std::string path = folder.file("IMG_0001.jpg");
+    ASSERT_TRUE(writeImage(path, twoColourImage(300, 200), "jpg"));
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded());
+    const struct {
+        const char* what;
+        QString uri;
+        qlonglong modified;
+        bool used;
+    } cases[] = {
+        {"valid", uri, status.st_mtime, true},
+        {"the photo changed since", uri, status.st_mtime - 1, false},
+        {"another photo's", uri + "x", status.st_mtime, false},
+    };
+    QDir().mkpath(thumbnailFolder);
+    for (const auto& c : cases) {
+        QImage green(64, 48, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        green.setText("Thumb::URI", c.uri);
+        green.setText("Thumb::MTime", QString::number(c.modified));
+        ASSERT_TRUE(green.save(cacheEntry(thumbnailFolder, path), "png"));
+
+        PhotoPreviews fresh{thumbnailFolder};
+        const QByteArray* made = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (made = fresh.thumbnail(path)) != nullptr; }, 10000)) << c.what;
+        const QImage thumbnail = QImage::fromData(*made);
+        EXPECT_EQ(QColor(thumbnail.pixel(5, 5)).green() > 200 && QColor(thumbnail.pixel(5, 5)).red() < 100, c.used) << c.what;
+        EXPECT_EQ(fresh.header(path)->size, QSize(300, 200)) << c.what << ": the header is the photo's own";
+        if (!c.used) {
+            EXPECT_EQ(QImage(cacheEntry(thumbnailFolder, path)).text("Thumb::MTime"), QString::number(status.st_mtime))
+                << c.what << ": the stale entry is made anew";
+        }
+    }
 }
 
 TEST_F(PhotoPreviewsTest, WhatIsNoImageIsUnreadable)
