@@ -7,7 +7,9 @@ native discarding FTP server (discard_ftp_server), so that the client, not the s
       window offscreen (names, description, "Opis.Txt", the e-mail to the local lab's mail server),
       against curl uploading the same photos; and an order of 300 photos of 1 MiB the same way,
       against our upload tool sending the same photos in one login
-  (d) the 1 GiB file over explicit FTPS, against the same in plain FTP
+  (d) the 1 GiB file over explicit FTPS, against curl's FTPS upload (--ssl-reqd, passive: curl 7.88
+      sends plain data on an active FTPS data connection) to the same server, and for reference
+      against our plain FTP
   (e) over a limited link: a network namespace of the benchmark's own whose loopback has MTU 1500
       and a 100 Mbit/s token bucket; an order of 25 photos of 4 MiB, ours and curl (root only)
 
@@ -70,6 +72,11 @@ def curl_upload(port, files):
     server's always is."""
     return ["curl", "-s", "--ftp-port", "127.0.0.1", "--disable-eprt", "--append", "-T",
             "{" + ",".join(files) + "}" if len(files) > 1 else files[0], "ftp://scjsxrr:wilmrot4kan@127.0.0.1:%d/" % port]
+
+
+def curl_tls_upload(port, path, ca):
+    return ["curl", "-s", "--ssl-reqd", "--cacert", ca, "--append", "-T", path,
+            "ftp://scjsxrr:wilmrot4kan@127.0.0.1:%d/" % port]
 
 
 class DiscardServer:
@@ -166,6 +173,7 @@ def main():
         cases = {"1gib": [big], "500x4mib": small, "order-200x4mib": small[:200], "order-300x1mib": tiny}
         times = {(case, name): [] for case in cases for name in clients if not (case.startswith("order") and name == "ftplib")}
         times[("1gib", "ours-tls")] = []
+        times[("1gib", "curl-tls")] = []
         times[("300x1mib-upload", "ours")] = []
         tls_upload = [tool, "upload-tls", "127.0.0.1", str(port), first["ca"], big]
         gaps = {"ours": [], "curl": []}
@@ -190,7 +198,9 @@ def main():
                         gaps[name].append(median_gap_ms(server.uploads()))
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
-            times[("1gib", "ours-tls")].append(run(tls_upload)[0])
+            for name in (["ours-tls", "curl-tls"] if round_number % 2 == 0 else ["curl-tls", "ours-tls"]):
+                command = tls_upload if name == "ours-tls" else curl_tls_upload(port, big, first["ca"])
+                times[("1gib", name)].append(run(command)[0])
             times[("300x1mib-upload", "ours")].append(run(clients["ours"](tiny))[0])
             limits.append(float(subprocess.check_output([tool, "limit", "127.0.0.1", str(server.sink), big])))
         link = limited_link(tool, small[:25], build)
@@ -202,7 +212,7 @@ def main():
         for case in cases:
             print("%-15s %10.3f %10.3f %10s" % (case, fastest[(case, "ours")], fastest[(case, "curl")],
                                                 "%.3f" % fastest[(case, "ftplib")] if (case, "ftplib") in fastest else "-"))
-        print("1 GiB over FTPS: %.3f s" % fastest[("1gib", "ours-tls")])
+        print("1 GiB over FTPS: ours %.3f s, curl %.3f s" % (fastest[("1gib", "ours-tls")], fastest[("1gib", "curl-tls")]))
         print("300 photos of 1 MiB by the upload tool: %.3f s" % fastest[("300x1mib-upload", "ours")])
         print("the server's limit: %.0f MiB/s" % (limit_rate / MIB))
         print("gap between two photos at the server: ours %.3f ms, curl %.3f ms" % (gap["ours"], gap["curl"]))
@@ -223,7 +233,8 @@ def main():
         print("order-300x1mib-vs-upload: %.2f (goal: <= 1.1)"
               % (fastest[("order-300x1mib", "ours")] / fastest[("300x1mib-upload", "ours")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
-        print("ftps-1gib-vs-ftp: %.2f (goal: <= 1.3)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "ours")]))
+        print("ftps-1gib-vs-curl: %.2f (goal: <= 1.0)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "curl-tls")]))
+        print("ftps-1gib-vs-ftp: %.2f (for reference)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "ours")]))
         if link:
             payload_bits = 25 * 4 * MIB * 8
             print("ftp-100mbit-of-link: %.2f (goal: >= 0.95)" % (payload_bits / link["ours"] / LINK_BITS_PER_SECOND))
