@@ -89,10 +89,11 @@ TEST(ResumeRealServer, AnOrderCutThreeTimesArrivesWholeAtOurLaboratory)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
     // In the second photo, right after the twelfth photo's reply, and in the eighteenth photo (the
-    // preliminary reply before a photo is 150 or 125).
-    test::CuttingProxy proxy(lab.ftpPort(), {{2, "1", std::chrono::milliseconds(15)},
+    // preliminary reply before a photo is 150 or 125). A cut 3 ms into a photo of 24 MiB falls inside
+    // it on any machine; one 15 ms in could come after a fast one, or after the order's end.
+    test::CuttingProxy proxy(lab.ftpPort(), {{2, "1", std::chrono::milliseconds(3)},
                                              {12, "226"},
-                                             {19, "1", std::chrono::milliseconds(15)}});
+                                             {19, "1", std::chrono::milliseconds(3)}});
     TwentyPhotos order;
     order.sendAndExpectArrived(test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10)), lab.ftpRoot());
     EXPECT_EQ(proxy.cutsMade(), 3);
