@@ -141,6 +141,17 @@ std::optional<char> byteOf(std::string_view utf8Character)
     return byte[0];
 }
 
+bool holdsAll(std::string_view utf8)
+{
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = wellFormedLength(utf8.substr(at));
+        if (length == 0 || !byteOf(utf8.substr(at, length)))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string lowerCaseText(std::string_view utf8)
 {
     std::string out;

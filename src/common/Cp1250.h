@@ -17,6 +17,9 @@ std::string fromUtf8(std::string_view utf8);
 // bytes are no well-formed character.
 std::optional<char> byteOf(std::string_view utf8Character);
 
+// Whether the code page has every character of the text; malformed bytes it has not.
+bool holdsAll(std::string_view utf8);
+
 // Code page 1250 to UTF-8. The five unassigned bytes map to the control characters of the same
 // number, so every byte string survives a round trip.
 std::string toUtf8(std::string_view bytes);

@@ -1,6 +1,6 @@
 #include "transmission/OrderMail.h"
 
-#include "common/Latin.h"
+#include "common/Cp1250.h"
 #include "common/Text.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
@@ -13,7 +13,7 @@ net::MailMessage orderMail(const OrderDetails& details, const std::string& mailb
     // The customer's own letters go in UTF-8 when code page 1250 lacks some of them; otherwise the
     // mail goes in code page 1250, as it always has.
     const std::string displayName = details.surname + " " + details.firstName;
-    const bool ownLetters = latinized(displayName) != displayName || latinized(descriptionText) != descriptionText;
+    const bool ownLetters = !cp1250::holdsAll(displayName) || !cp1250::holdsAll(descriptionText);
     net::MailMessage mail;
     mail.charset = ownLetters ? net::MailCharset::Utf8 : net::MailCharset::Windows1250;
     mail.from = {{mailbox, displayName}};

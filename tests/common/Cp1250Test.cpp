@@ -48,6 +48,16 @@ TEST(Cp1250, MissingCharactersAndMalformedUtf8BecomeQuestionMarks)
         EXPECT_EQ(fromUtf8(c.utf8), c.bytes) << c.utf8;
 }
 
+TEST(Cp1250, HoldsAllOnlyWhenEveryCharacterIsInTheCodePage)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", true}, {"Zażółć gęślą jaźń ß é ă ?", true}, {"Олена", false}, {"Ola 😀", false},
+        {"Ålesund", false}, {"a\x80z", false}, {"\xC3", false},
+    };
+    for (const auto& [text, held] : cases)
+        EXPECT_EQ(holdsAll(text), held) << text;
+}
+
 TEST(Cp1250, LowerCasesLettersOfTheCodePageOnly)
 {
     EXPECT_EQ(lowerCaseText("ŁÓDŹ Żółw ŚĄĘĆŃ Poczta ÉŠ ×ß"), "łódź żółw śąęćń poczta éš ×ß");

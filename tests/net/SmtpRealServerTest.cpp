@@ -74,6 +74,9 @@ TEST(SmtpRealServer, ACyrillicCustomersOrderMailReachesAiosmtpdInHerOwnLetters)
     details.surname = "Żak";
     EXPECT_EQ(transmission::orderMail(details, "zamowienia@fotolab.example", "x", "Imię: Łukasz\r\n").charset,
               MailCharset::Windows1250);
+    // Regression: a sign no transliteration knows (an emoji in the remarks) went as a question mark.
+    EXPECT_EQ(transmission::orderMail(details, "zamowienia@fotolab.example", "x", "Uwagi: dziękuję 😀\r\n").charset,
+              MailCharset::Utf8);
 }
 
 TEST(SmtpRealServer, AWrongPasswordIsRefused)
