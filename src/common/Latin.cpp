@@ -40,10 +40,11 @@ std::string latinized(std::string_view utf8)
     std::string out;
     std::string run;
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = std::max<std::size_t>(cp1250::wellFormedLength(utf8.substr(at)), 1);
+        const std::size_t wellFormed = cp1250::wellFormedLength(utf8.substr(at));
+        const std::size_t length = std::max<std::size_t>(wellFormed, 1);
         const std::string_view character = utf8.substr(at, length);
         // Malformed bytes are no character: they pass as they are.
-        if (cp1250::wellFormedLength(character) == 0 || cp1250::byteOf(character)) {
+        if (wellFormed == 0 || cp1250::byteOf(character)) {
             out += toLatin(run);
             run.clear();
             out.append(character);

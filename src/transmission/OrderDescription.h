@@ -56,8 +56,7 @@ private:
 struct OrderName {
     std::string stem;  // date "_" time, in the switched formats: "2026_12_09_09_05_07"
     // stem "_" first name "_" surname, in Latin letters, transliterated, spaces as "_", in server
-    // form; the end of
-    // the names is cut where the whole would pass kServerNameBytes
+    // form; the end of the names is cut where the whole would pass kServerNameBytes
     std::string name;
 };
 

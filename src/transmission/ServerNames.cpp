@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kNazwaLength = 40;
 constexpr std::size_t kDirectoryLength = 200;
-constexpr std::size_t kNameBytes = kServerNameBytes;
 
 // How long a name may be, and how a longer one is shortened: a file name in its base, so it keeps
 // its "_N" and extension; a directory name (no extension) at its front, as the folder's own name
@@ -49,7 +48,7 @@ NameParts partsOf(std::string_view name, NameRule rule)
 
 bool fits(std::string_view name, NameRule rule)
 {
-    return name.size() <= kNameBytes && characterCount(name) <= rule.maxCharacters;
+    return name.size() <= kServerNameBytes && characterCount(name) <= rule.maxCharacters;
 }
 
 // The name of parts cut to the rule: the base loses its end (a directory name its front) so that
@@ -57,9 +56,9 @@ bool fits(std::string_view name, NameRule rule)
 std::string cutToRule(const NameParts& parts, NameRule rule)
 {
     const std::size_t tailCharacters = characterCount(parts.tail);
-    if (tailCharacters >= rule.maxCharacters || parts.tail.size() >= kNameBytes)
-        return leftCharacters(parts.tail, rule.maxCharacters, kNameBytes);
-    const std::size_t characters = rule.maxCharacters - tailCharacters, bytes = kNameBytes - parts.tail.size();
+    if (tailCharacters >= rule.maxCharacters || parts.tail.size() >= kServerNameBytes)
+        return leftCharacters(parts.tail, rule.maxCharacters, kServerNameBytes);
+    const std::size_t characters = rule.maxCharacters - tailCharacters, bytes = kServerNameBytes - parts.tail.size();
     return (rule.directory ? rightCharacters(parts.base, characters, bytes) : leftCharacters(parts.base, characters, bytes))
            + parts.tail;
 }
