@@ -46,6 +46,10 @@
 namespace fotozam::ui {
 namespace {
 
+// The designed sizes of the photo group and its grid; a larger window adds to both.
+constexpr QSize kPhotoGroupSize{525, 214};
+constexpr QSize kGridSize{497, 165};
+
 constexpr const char* kWrongMailMessage = "Adres eMail jest nieprawidłowy.";
 constexpr const char* kJournalSetAsideMessage =
     "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
@@ -258,16 +262,15 @@ void OrderForm::createControls()
     if (classicStyle)
         classicStyle->setParent(this);
 
-    GroupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, 525, 214);
-    auto* groupBox1 = GroupBox1;
+    GroupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 253, kPhotoGroupSize.width(), kPhotoGroupSize.height());
     if (classicStyle)
-        groupBox1->setStyle(classicStyle);
-    groupBox1->setTitle("Zdjęcia");
-    placeSpeedButton(groupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki", QKeySequence("Alt+P"));
-    placeSpeedButton(groupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog", QKeySequence("Alt+K"));
-    placeSpeedButton(groupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik", QKeySequence("Alt+U"));
-    createGrid(groupBox1);
-    ImgZdj = placeMarker(groupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
+        GroupBox1->setStyle(classicStyle);
+    GroupBox1->setTitle("Zdjęcia");
+    placeSpeedButton(GroupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki", QKeySequence("Alt+P"));
+    placeSpeedButton(GroupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog", QKeySequence("Alt+K"));
+    placeSpeedButton(GroupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik", QKeySequence("Alt+U"));
+    createGrid(GroupBox1);
+    ImgZdj = placeMarker(GroupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
 
     EdImie = place<QLineEdit>(this, "EdImie", 80, 8, 185, 21);
     EdNazwisko = place<QLineEdit>(this, "EdNazwisko", 80, 32, 185, 21);
@@ -329,7 +332,7 @@ void OrderForm::createGrid(QWidget* parent)
 {
     const auto editRow = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); };
     auto* grid = place<PhotoGrid>(
-        parent, "DBGrid1", 16, 40, 497, 165,
+        parent, "DBGrid1", 16, 40, kGridSize.width(), kGridSize.height(),
         PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { storeQuantity(row, text); }); },
                             .editingKept = editRow});
     DBGrid1 = grid;
@@ -462,8 +465,8 @@ void OrderForm::focusFirstEmptyField()
 void OrderForm::resizeEvent(QResizeEvent* event)
 {
     const QSize extra = size() - minimumSize();
-    GroupBox1->resize(525 + extra.width(), 214 + extra.height());
-    DBGrid1->resize(497 + extra.width(), 165 + extra.height());
+    GroupBox1->resize(kPhotoGroupSize + extra);
+    DBGrid1->resize(kGridSize + extra);
     QWidget::resizeEvent(event);
 }
 
