@@ -3,6 +3,8 @@
 #include "common/Cp1250.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace fotozam {
 
@@ -47,6 +49,22 @@ std::string shortenedName(std::string_view name, std::size_t maxCharacters)
     if (extensionLength >= maxCharacters)
         return leftCharacters(name, maxCharacters);
     return leftCharacters(name.substr(0, dot), maxCharacters - extensionLength) + std::string(name.substr(dot));
+}
+
+std::string byteCountText(double bytes)
+{
+    constexpr double kKilo = 1024, kMega = 1024 * 1024;
+    char text[32];
+    if (bytes < kKilo)
+        std::snprintf(text, sizeof text, "%.0f B", bytes);
+    else if (bytes < kMega)
+        std::snprintf(text, sizeof text, "%.0f KB", std::round(bytes / kKilo));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / kMega);
+    std::string out = text;
+    if (const auto point = out.find('.'); point != std::string::npos)
+        out[point] = ',';
+    return out;
 }
 
 std::vector<std::string_view> splitAt(std::string_view text, std::string_view delimiter)

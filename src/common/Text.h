@@ -21,6 +21,10 @@ std::string rightCharacters(std::string_view utf8, std::size_t count, std::size_
 // extension (from the last "."); only an extension that alone does not fit is cut too.
 std::string shortenedName(std::string_view name, std::size_t maxCharacters);
 
+// A number of bytes as the customer reads it, 1024-based with a decimal comma: "512 B", "49 KB",
+// "1,5 MB".
+std::string byteCountText(double bytes);
+
 // The pieces of the text between the delimiters, all of them, empty ones included ("a,,b" gives
 // "a", "", "b"; "" gives one empty piece).
 std::vector<std::string_view> splitAt(std::string_view text, std::string_view delimiter);

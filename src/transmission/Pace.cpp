@@ -1,23 +1,16 @@
 #include "transmission/Pace.h"
 
+#include "common/Text.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace fotozam::transmission {
 namespace {
 
+// Never below "1 KB/s": a speed shown in bytes would only flicker.
 std::string speedText(double bytesPerSecond)
 {
-    constexpr double kKilo = 1024, kMega = 1024 * 1024;
-    char text[32];
-    if (bytesPerSecond < kMega) {
-        std::snprintf(text, sizeof text, "%.0f KB/s", std::max(1.0, std::round(bytesPerSecond / kKilo)));
-        return text;
-    }
-    std::snprintf(text, sizeof text, "%.1f MB/s", bytesPerSecond / kMega);
-    std::string out = text;
-    out[out.find('.')] = ',';
-    return out;
+    return byteCountText(std::max(bytesPerSecond, 1024.0)) + "/s";
 }
 
 std::string timeLeftText(double seconds)

@@ -1,23 +1,12 @@
 #include "ui/PhotoGridModel.h"
 
+#include "common/Text.h"
 #include "ui/PhotoPreviews.h"
 #include "ui/Pictures.h"
 
 #include <cmath>
 
 namespace fotozam::ui {
-namespace {
-
-QString fileSizeText(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QString("%1 B").arg(bytes);
-    if (bytes < 1024 * 1024)
-        return QString("%1 KB").arg(std::llround(bytes / 1024.0));
-    return QString("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1).replace('.', ',');
-}
-
-} // namespace
 
 PhotoGridModel::PhotoGridModel(order::PhotoList& photos, PhotoPreviews& previews, QObject* parent)
     : QAbstractTableModel(parent), photos_(photos), previews_(previews), poorQualityMarker_(poorQualityMarker())
@@ -64,7 +53,7 @@ QString PhotoGridModel::toolTip(const std::string& path) const
     QString html = "<p style='white-space:pre'>";
     if (thumbnail && !thumbnail->isEmpty())
         html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(thumbnail->toBase64()) + "'><br>";
-    html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(fileSizeText(header->fileBytes));
+    html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(QString::fromStdString(byteCountText(static_cast<double>(header->fileBytes))));
     if (const auto ppi = pixelsPerInch(header)) {
         html += QString("<br>Odbitka %1: %2 (%3 ppi)")
                     .arg(QString::fromStdString(printSizeName_).toHtmlEscaped(),

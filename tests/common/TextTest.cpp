@@ -43,6 +43,16 @@ TEST(Text, ShortenedNamesKeepTheirExtension)
         EXPECT_EQ(shortenedName(c.name, c.max), c.shortened) << c.name;
 }
 
+TEST(Text, ByteCountsReadAsTheCustomerReadsThem)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0 B"}, {1023, "1023 B"}, {1024, "1 KB"}, {49 * 1024 + 511, "49 KB"}, {49 * 1024 + 512, "50 KB"},
+        {1024 * 1024 - 1, "1024 KB"}, {1024 * 1024, "1,0 MB"}, {1.5 * 1024 * 1024, "1,5 MB"}, {2048.0 * 1024 * 1024, "2048,0 MB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(byteCountText(bytes), text) << bytes;
+}
+
 TEST(Text, SplitsAtDelimitersAndLineEnds)
 {
     using Pieces = std::vector<std::string_view>;
