@@ -80,11 +80,13 @@ def curl_tls_upload(port, path, ca):
 
 
 class DiscardServer:
-    """discard_ftp_server, optionally inside a network namespace; reads what it recorded."""
+    """discard_ftp_server, optionally inside a network namespace and on another address than
+    127.0.0.1; reads what it recorded."""
 
-    def __init__(self, folder, tls_files, prefix=()):
+    def __init__(self, folder, tls_files, prefix=(), address=None):
         self.record = tempfile.mktemp(dir=folder, suffix=".record")
-        self.process = subprocess.Popen([*prefix, os.path.join(folder, "discard_ftp_server"), self.record, *tls_files],
+        listen = ["--address", address] if address else []
+        self.process = subprocess.Popen([*prefix, os.path.join(folder, "discard_ftp_server"), *listen, self.record, *tls_files],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.port, self.sink = (int(word) for word in self.process.stdout.readline().split())
         self.seen = 0

@@ -22,11 +22,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-LAB = os.path.join(HERE, "..", "tools", "lab", "lab.py")
-MIB = 1 << 20
+from ftp_bench import LAB, MIB, DiscardServer, make_file, run
+
 CUSTOMER, LABORATORY = "10.77.0.1", "10.77.0.2"
 ROUNDS = 3
 
@@ -79,21 +77,6 @@ class Link:
             subprocess.run(["ip", "netns", "del", namespace])
 
 
-def make_file(path, size):
-    block = os.urandom(MIB)
-    with open(path, "wb") as out:
-        for _ in range(size // MIB):
-            out.write(block)
-
-
-def seconds_of(command):
-    start = time.monotonic()
-    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command[:6]), result.stderr.decode()))
-    return time.monotonic() - start
-
-
 def main():
     build = sys.argv[1]
     sender = sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "order_send_tool")
@@ -105,10 +88,8 @@ def main():
     link = Link(build, 300, 20)
     server = lab = None
     try:
-        server = subprocess.Popen(link.inside(link.laboratory, [os.path.join(build, "discard_ftp_server"), "--address", LABORATORY,
-                                                                os.path.join(work, "record")]),
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        port, sink = (int(word) for word in server.stdout.readline().split())
+        server = DiscardServer(build, [], link.inside(link.laboratory, []), LABORATORY)
+        port, sink = server.port, server.sink
         lab = subprocess.Popen(link.inside(link.customer, ["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"),
                                                            "--only", "smtp"]), stdout=subprocess.PIPE)
         smtp = json.loads(lab.stdout.readline())["ports"]["smtp"]
@@ -126,7 +107,7 @@ def main():
                                                                                           LABORATORY, str(sink), stream])))
                              for _ in range(2))
         rate = 64 * MIB * 8 / stream_seconds
-        order = min(seconds_of(link.inside(link.customer, [sender, "%s:%d" % (LABORATORY, port), str(smtp), program, *photos]))
+        order = min(run([sender, "%s:%d" % (LABORATORY, port), str(smtp), program, *photos], link.inside(link.customer, []))[0]
                     for _ in range(ROUNDS))
         payload_bits = 30 * 4 * MIB * 8
         print("link: set 300 Mbit/s and 20 ms; measured %.1f Mbit/s and %.1f ms" % (rate / 1e6, round_trip * 1000))
@@ -135,12 +116,11 @@ def main():
         print("Summary")
         print("wan-order-30x4mib-300mbit-20ms-of-link: %.2f (goal: >= 0.9)" % (payload_bits / order / rate))
     finally:
-        for process in (server, lab):
-            if process:
-                if process.stdin:
-                    process.stdin.close()
-                process.terminate()
-                process.wait()
+        if server:
+            server.stop()
+        if lab:
+            lab.terminate()
+            lab.wait()
         link.close()
         subprocess.run(["rm", "-rf", work])
 
