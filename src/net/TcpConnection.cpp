@@ -59,9 +59,10 @@ void ignoreBrokenPipes()
 
 using Deadline = TcpConnection::Deadline;
 
-std::function<void()> waitHook;
-bool inWaitHook = false;
-auto lastWaitHookCall = std::chrono::steady_clock::now();
+// Each thread has its own: a session sent from a thread of its own stops at that thread's hook.
+thread_local std::function<void()> waitHook;
+thread_local bool inWaitHook = false;
+thread_local auto lastWaitHookCall = std::chrono::steady_clock::now();
 
 // Calls the wait hook when one is set and its interval has passed since the last call.
 void callWaitHookIfDue()

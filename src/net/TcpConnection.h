@@ -17,9 +17,9 @@ namespace fotozam::net {
 
 class TlsContext;
 
-// While it lives, every wait of every connection (connecting, reading, a peer slow to take data)
-// calls hook at least every kWaitHookInterval, and so does a transfer between its pieces: a program
-// with windows keeps them painted there while it keeps one thread. The hook is not called from
+// While it lives, every wait of every connection on its thread (connecting, reading, a peer slow to
+// take data) calls hook at least every kWaitHookInterval, and so does a transfer between its pieces:
+// a program with windows keeps them painted there while it keeps one thread. The hook is not called from
 // within itself. A hook may throw to end the wait (a customer's stop): the connection is then left
 // as on a failure, and nothing of it leaks.
 class ScopedWaitHook {

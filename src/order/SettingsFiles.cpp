@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/Text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace fotozam::order {
@@ -41,6 +42,10 @@ ServerSettings readServerSettings(const std::string& path)
     settings.ftp.password = "wilmrot4kan";
     settings.ftp.user = "scjsxrr";
     settings.ftp.tls = asciiLowerCase(file.readString("Dane", "Tls", "no")) == "yes";
+    const std::string sessions = file.readString("Dane", "Polaczenia", "");
+    if (int number = 0; std::from_chars(sessions.data(), sessions.data() + sessions.size(), number).ptr == sessions.data() + sessions.size()
+                        && !sessions.empty())
+        settings.ftp.sessions = std::clamp(number, 1, kMostFtpSessions);
     std::string web = file.readString("Dane", "Www", kBuiltInWebHost);
     constexpr std::string_view kHttps = "https://";
     settings.webTls = asciiLowerCase(web.substr(0, kHttps.size())) == kHttps;

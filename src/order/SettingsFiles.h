@@ -15,12 +15,17 @@ inline constexpr std::string_view kCustomerDataName = "Ust.ini";
 inline constexpr std::string_view kBuiltInFtpHost = "ftp.fotolab.example";
 inline constexpr std::string_view kBuiltInWebHost = "www.fotolab.example";
 
+// How many FTP sessions an order's photos are shared out over, unless fsrv.ini says otherwise.
+inline constexpr int kDefaultFtpSessions = 3;
+inline constexpr int kMostFtpSessions = 8;
+
 struct FtpAccount {
     std::string host;
     int port = 21;
     std::string user;
     std::string password;
     bool tls = false;  // explicit FTPS
+    int sessions = kDefaultFtpSessions;
 };
 
 struct ServerSettings {
@@ -35,7 +40,8 @@ struct ServerSettings {
 int portOr(std::string_view text, int fallback);
 
 // [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21),
-// Tls ("yes": explicit FTPS; absent or "no": plain) and Www ("host[:port]" over HTTP, port 80 by
+// Tls ("yes": explicit FTPS; absent or "no": plain), Polaczenia (the FTP sessions, 1 to
+// kMostFtpSessions, a number beyond them taken as the nearest; default kDefaultFtpSessions) and Www ("host[:port]" over HTTP, port 80 by
 // default, or "https://host[:port]", port 443 by default; default the built-in web host). A missing
 // file gives the defaults.
 ServerSettings readServerSettings(const std::string& path);

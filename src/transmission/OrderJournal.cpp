@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fotozam::transmission {
 namespace {
 
@@ -111,6 +113,34 @@ std::string serverName(const Section& section, std::string_view key, bool mayBeE
     return name;
 }
 
+// "0" for none, one number, or several joined by commas: a journal of one session reads as before.
+std::string underWayText(const std::vector<int>& underWay)
+{
+    std::string text;
+    for (const int photo : underWay)
+        text += (text.empty() ? "" : ",") + std::to_string(photo);
+    return text.empty() ? "0" : text;
+}
+
+std::vector<int> underWayOf(const std::string& text)
+{
+    if (text == "0")
+        return {};
+    std::vector<int> photos;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        int photo = 0;
+        const auto [end, error] = std::from_chars(text.data() + start, text.data() + comma, photo);
+        if (error != std::errc() || end != text.data() + comma || (!photos.empty() && photo <= photos.back()))
+            throw JournalError("Not the photos under way: WToku=" + text);
+        photos.push_back(photo);
+        start = comma + 1;
+    }
+    if (photos.size() > 1 && photos.front() == kDescriptionUnderWay)
+        throw JournalError("Not the photos under way: WToku=" + text);
+    return photos;
+}
+
 std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
 {
     std::map<std::string, Section, std::less<>> sections;
@@ -131,6 +161,26 @@ std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
 }
 
 } // namespace
+
+std::optional<FileState> fileState(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileState{static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+void OrderJournal::markSent(int number)
+{
+    JournalPhoto& photo = photos.at(static_cast<std::size_t>(number) - 1);
+    photo.sent = true;
+    if (const auto now = fileState(photo.path)) {
+        photo.size = now->size;
+        photo.modified = now->modified;
+    }
+    std::erase(underWay, number);
+}
 
 int OrderJournal::photosSent() const
 {
@@ -154,7 +204,7 @@ std::string journalText(const OrderJournal& journal)
     line("Mail", journal.email);
     line("OpisWyslany", journal.descriptionSent ? "1" : "0");
     line("MailWyslany", journal.mailSent ? "1" : "0");
-    line("WToku", std::to_string(journal.underWay));
+    line("WToku", underWayText(journal.underWay));
     line("Zdjecia", std::to_string(journal.photos.size()));
     line("Opis", journal.description);
     for (std::size_t i = 0; i < journal.photos.size(); ++i) {
@@ -191,13 +241,15 @@ OrderJournal parseJournal(std::string_view text)
     journal.email = required(o, "Mail");
     journal.descriptionSent = flag(o, "OpisWyslany");
     journal.mailSent = flag(o, "MailWyslany");
-    journal.underWay = number<int>(o, "WToku");
+    journal.underWay = underWayOf(required(o, "WToku"));
     journal.description = required(o, "Opis");
     const auto count = number<std::size_t>(o, "Zdjecia");
     if (count + 1 != sections.size())
         throw JournalError("The photos do not match their count " + std::to_string(count));
-    if (journal.underWay < kDescriptionUnderWay || journal.underWay > static_cast<int>(count))
-        throw JournalError("No photo " + std::to_string(journal.underWay) + " is under way");
+    const bool describing = journal.underWay == std::vector<int>{kDescriptionUnderWay};
+    for (const int photo : journal.underWay)
+        if (!describing && (photo < 1 || photo > static_cast<int>(count)))
+            throw JournalError("No photo " + std::to_string(photo) + " is under way");
     for (std::size_t i = 1; i <= count; ++i) {
         const auto photo = sections.find("Zdjecie" + std::to_string(i));
         if (photo == sections.end())

@@ -34,6 +34,13 @@ struct JournalPhoto {
     friend bool operator==(const JournalPhoto&, const JournalPhoto&) = default;
 };
 
+// A file's size and time of change (nanoseconds since 1970), or none when it cannot be read.
+struct FileState {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+std::optional<FileState> fileState(const std::string& path);
+
 struct OrderJournal {
     std::string host;  // the server, as the order was begun on it
     int port = 21;
@@ -47,11 +54,15 @@ struct OrderJournal {
     std::string email;
     bool descriptionSent = false;
     bool mailSent = false;
-    // The photo (from 1) whose upload began and did not end; 0: none; kDescriptionUnderWay.
-    int underWay = 0;
+    // The photos (from 1, ascending) whose upload began and did not end, one for each session that
+    // sends; or kDescriptionUnderWay alone.
+    std::vector<int> underWay;
     std::vector<JournalPhoto> photos;
 
     int photosSent() const;
+    // The photo (from 1) is on the server: sent, no longer under way, with the size and time its
+    // file has now.
+    void markSent(int number);
     friend bool operator==(const OrderJournal&, const OrderJournal&) = default;
 };
 

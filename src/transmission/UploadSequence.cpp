@@ -8,13 +8,16 @@
 #include "net/NetError.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/OrderMail.h"
+#include "transmission/PhotoQueue.h"
 #include "transmission/ServerNames.h"
+#include "transmission/SessionsBoard.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <set>
-
-#include <sys/stat.h>
+#include <thread>
 
 namespace fotozam::transmission {
 namespace {
@@ -36,16 +39,6 @@ bool isConnectionTrouble(const std::exception& error)
     return refusal && (refusal->code() == 421 || refusal->code() == 426);
 }
 
-// A file's size and time of change (nanoseconds since 1970), or none when it cannot be read.
-std::optional<std::pair<std::uint64_t, std::int64_t>> sizeAndTime(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return std::pair{static_cast<std::uint64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
 std::string retryStatus(std::chrono::milliseconds left, std::size_t tryNumber, std::size_t tries)
 {
     const auto seconds = (left.count() + 999) / 1000;
@@ -53,8 +46,12 @@ std::string retryStatus(std::chrono::milliseconds left, std::size_t tryNumber, s
            + std::to_string(tries) + ")";
 }
 
-// The server steps of one run; the first failure is shown and stops every later one. Knows where on
-// the server the run stands, so that after a new login it can go back there.
+// Thrown by a session that is not the order's own when its connection broke and it cannot log in
+// again: its photo goes to the other sessions instead of failing the order.
+struct SessionLost {};
+
+// The server steps of one session; the first failure is shown and stops every later one. Knows
+// where on the server the session stands, so that after a new login it can go back there.
 class Upload {
 public:
     Upload(net::FtpClient& ftp, Progress& progress, const std::vector<std::chrono::milliseconds>& retryPauses,
@@ -78,6 +75,32 @@ public:
             orderDirectory_.clear();
     }
 
+    // A session of its own for an order whose directories are made, logged in to its directory;
+    // one that may leave throws SessionLost instead of failing when it cannot get back after a break.
+    void joinOrder(const std::string& orderDirectory, std::set<std::string> madeDirectories, bool mayLeave)
+    {
+        orderDirectory_ = orderDirectory;
+        madeDirectories_ = std::move(madeDirectories);
+        mayLeave_ = mayLeave;
+    }
+
+    // The folder directories of the photos still to go, made before the sessions share them out.
+    void makeFolderDirectories(const std::vector<std::string>& directories)
+    {
+        for (const std::string& directory : directories)
+            if (!directory.empty() && !madeDirectories_.contains(directory))
+                makeFolderDirectory(directory);
+    }
+
+    const std::set<std::string>& madeDirectories() const { return madeDirectories_; }
+
+    // Shows a failure of another session as this one's: the order's later steps are skipped.
+    void fail(const std::string& message, const std::string& detail)
+    {
+        failed_ = true;
+        progress_.failure(message, detail);
+    }
+
     // The order directory, made and entered; from here on a broken connection is ridden out.
     void makeOrderDirectory(const std::string& name)
     {
@@ -99,19 +122,8 @@ public:
         if (directory.empty())
             return;
         // A folder whose photos come in two runs goes on in the directory made for it.
-        if (madeDirectories_.insert(directory).second) {
-            progress_.status(kChangingDirectory);
-            step(kSubdirectoryMakeFailed, "Katalog: " + directory, [&](bool afterBreak) {
-                try {
-                    ftp_.makeDirectory(directory);
-                } catch (const net::FtpError&) {
-                    // The try the break cut short, or the run the journal tells of, may have made it;
-                    // entering it tells.
-                    if (!afterBreak && !resuming_)
-                        throw;
-                }
-            });
-        }
+        if (!madeDirectories_.contains(directory))
+            makeFolderDirectory(directory);
         progress_.status(kChangingDirectory);
         step(kSubdirectoryChangeFailed, "Katalog: " + directory, [&](bool) { goTo(directory); });
     }
@@ -134,10 +146,17 @@ public:
         bytes_.photo = number;
         const std::uint64_t before = bytes_.sent;
         const bool changed = wasUnderWay && !sameAsWhenBegun(photo);
-        send(photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
-            bytes_.sent = before + held;
+        try {
+            send(photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
+                bytes_.sent = before + held;
+                progress_.bytes(bytes_);
+            });
+        } catch (const SessionLost&) {
+            // Another session sends it: its bytes are counted there.
+            bytes_.sent = before;
             progress_.bytes(bytes_);
-        });
+            throw;
+        }
         bytes_.sent = before + fileSize(photo.path);
         progress_.bytes(bytes_);
         photoStatus_.clear();
@@ -149,6 +168,24 @@ public:
     }
 
 private:
+    // Made from the order directory (the session stays there).
+    void makeFolderDirectory(const std::string& directory)
+    {
+        leaveFolderDirectory(kBackToOrderDirectoryFailed);
+        madeDirectories_.insert(directory);
+        progress_.status(kChangingDirectory);
+        step(kSubdirectoryMakeFailed, "Katalog: " + directory, [&](bool afterBreak) {
+            try {
+                ftp_.makeDirectory(directory);
+            } catch (const net::FtpError&) {
+                // The try the break cut short, or the run the journal tells of, may have made it;
+                // entering it tells.
+                if (!afterBreak && !resuming_)
+                    throw;
+            }
+        });
+    }
+
     // Sends a local file into the current directory, continuing what a broken try or an earlier
     // run (wasUnderWay) left, or replacing it (changed).
     void send(const std::string& localPath, const std::string& remoteName, bool wasUnderWay, bool changed,
@@ -183,6 +220,8 @@ private:
                 if (first)
                     firstCause = error.what();
                 if (orderDirectory_.empty() || !isConnectionTrouble(error) || !loggedInAgain(tries, firstCause)) {
+                    if (mayLeave_ && isConnectionTrouble(error))
+                        throw SessionLost();
                     failed_ = true;
                     progress_.failure(message, concerned + "\n" + firstCause + (first ? "" : std::string("\n") + error.what()));
                     return;
@@ -249,14 +288,14 @@ private:
 
     static bool sameAsWhenBegun(const JournalPhoto& photo)
     {
-        const std::optional<std::pair<std::uint64_t, std::int64_t>> now = sizeAndTime(photo.path);
-        return now && now->first == photo.size && now->second == photo.modified;
+        const std::optional<FileState> now = fileState(photo.path);
+        return now && now->size == photo.size && now->modified == photo.modified;
     }
 
     static std::uint64_t fileSize(const std::string& path)
     {
-        const auto now = sizeAndTime(path);
-        return now ? now->first : 0;
+        const auto now = fileState(path);
+        return now ? now->size : 0;
     }
 
     net::FtpClient& ftp_;
@@ -265,6 +304,7 @@ private:
     OrderBytes bytes_;
     std::string photoStatus_;  // what the status line says while a photo goes
     bool resuming_ = false;
+    bool mayLeave_ = false;
     bool failed_ = false;
     std::string orderDirectory_;
     std::string current_;  // the folder directory the session is in; empty: the order directory
@@ -330,12 +370,156 @@ OrderJournal planOrder(const Order& order, order::PhotoList& photos, const Clock
             description.addLoosePhotoLine(photo, place);
         else
             description.addFolderPhotoLine(photo, place);
-        const auto now = sizeAndTime(photo.Plik);
-        journal.photos.push_back({.path = photo.Plik, .size = now ? now->first : 0, .modified = now ? now->second : 0,
+        const auto now = fileState(photo.Plik);
+        journal.photos.push_back({.path = photo.Plik, .size = now ? now->size : 0, .modified = now ? now->modified : 0,
                                   .directory = place.directory, .name = place.name});
     }
     journal.description = description.text();
     return journal;
+}
+
+// The photos in the list's order over the order's own session.
+void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string& journalFile)
+{
+    // Only a photo an earlier run began may hold a part on the server; the one this run marks
+    // under way ahead of starting it holds nothing yet.
+    const std::set<int> begunBefore(journal.underWay.begin(), journal.underWay.end());
+    const auto isUnderWay = [&](int number) { return std::ranges::find(journal.underWay, number) != journal.underWay.end(); };
+    for (std::size_t i = 0; i < journal.photos.size() && !upload.failed(); ++i) {
+        const JournalPhoto& photo = journal.photos[i];
+        if (photo.sent)
+            continue;
+        upload.enter(photo.directory);
+        if (upload.failed())
+            break;
+        const int number = static_cast<int>(i) + 1;
+        if (!isUnderWay(number)) {
+            journal.underWay.insert(std::ranges::upper_bound(journal.underWay, number), number);
+            writeJournal(journalFile, journal);
+        }
+        upload.sendPhoto(number, photo, begunBefore.contains(number));
+        if (upload.failed())
+            break;
+        journal.markSent(number);
+        // One write a photo: it is complete, and the next one is under way.
+        const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
+                                       [](const JournalPhoto& later) { return !later.sent; });
+        if (const int nextNumber = static_cast<int>(next - journal.photos.begin()) + 1;
+            next != journal.photos.end() && !isUnderWay(nextNumber))
+            journal.underWay.insert(std::ranges::upper_bound(journal.underWay, nextNumber), nextNumber);
+        writeJournal(journalFile, journal);
+    }
+}
+
+// Photos from the queue over one session until none is left for it, on a thread of its own. The
+// order's own session (first) goes on with the order afterwards, back in the order directory; every
+// other one logs in here, and one the server refuses, or one that cannot get back after a break,
+// only leaves its photos to the others.
+void sendFromSession(const Order& order, const OrderJournal& journal, net::FtpClient& ftp, bool first,
+                     const std::set<std::string>& madeDirectories, PhotoQueue& queue, SessionsBoard& board,
+                     std::size_t index)
+{
+    const net::ScopedWaitHook stopWhenAsked([&board] {
+        if (board.stopping())
+            throw Cancelled();
+    });
+    SessionsBoard::SessionProgress progress(board, index);
+    if (!first) {
+        try {
+            ftp.connect();
+            ftp.changeDirectory(journal.orderDirectory);
+        } catch (...) {
+            // The server takes fewer sessions (or the order stops meanwhile): the others send the photos.
+            ftp.disconnect();
+            board.sessionEnded();
+            return;
+        }
+    }
+    try {
+        OrderBytes bytes{.photos = static_cast<int>(journal.photos.size())};
+        for (const JournalPhoto& photo : journal.photos)
+            bytes.total += photo.size;
+        Upload upload(ftp, progress, order.retryPauses, bytes);
+        upload.joinOrder(journal.orderDirectory, madeDirectories, !first);
+        int finished = 0;
+        try {
+            while (const auto taken = queue.next(finished, first)) {
+                finished = 0;
+                const JournalPhoto& photo = journal.photos[static_cast<std::size_t>(taken->number) - 1];
+                upload.enter(photo.directory);
+                if (!upload.failed()) {
+                    try {
+                        upload.sendPhoto(taken->number, photo, taken->mayBeOnServer);
+                    } catch (const SessionLost&) {
+                        queue.giveBack(taken->number);
+                        throw;
+                    }
+                }
+                if (upload.failed())
+                    break;
+                finished = taken->number;
+            }
+        } catch (const SessionLost&) {
+        }
+        if (first)
+            upload.leaveFolderDirectory(kBackToOrderDirectoryFailed);
+    } catch (const Cancelled&) {
+    } catch (...) {
+        board.fail(std::current_exception());
+    }
+    if (!first)
+        ftp.disconnect();
+    board.sessionEnded();
+}
+
+// The photos over several sessions at once, each on a thread of its own, while this thread shows
+// what they tell; the order's own session among them. Returns once every session has ended, with
+// the first failure of any of them shown as the order's.
+void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upload, OrderJournal& journal,
+                            const std::string& journalFile, Progress& progress, int sessions)
+{
+    std::vector<std::string> directories;
+    for (const JournalPhoto& photo : journal.photos)
+        if (!photo.sent && std::ranges::find(directories, photo.directory) == directories.end())
+            directories.push_back(photo.directory);
+    upload.makeFolderDirectories(directories);
+    if (upload.failed())
+        return;
+
+    OrderBytes start{.photo = journal.photosSent(), .photos = static_cast<int>(journal.photos.size())};
+    for (const JournalPhoto& photo : journal.photos) {
+        start.total += photo.size;
+        start.sent += photo.sent ? photo.size : 0;
+    }
+    SessionsBoard board(static_cast<std::size_t>(sessions), start);
+    PhotoQueue queue(journal, journalFile, [&board] { return board.stopping(); });
+    std::vector<std::unique_ptr<net::FtpClient>> others;
+    for (int i = 1; i < sessions; ++i)
+        others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
+    {
+        std::vector<std::jthread> threads;
+        // However this thread leaves (a customer's stop from its wait hook), every session ends first.
+        struct StopAndJoin {
+            SessionsBoard& board;
+            std::vector<std::jthread>& threads;
+            ~StopAndJoin()
+            {
+                board.stop();
+                threads.clear();
+            }
+        } stopAndJoin{board, threads};
+        for (int i = 0; i < sessions; ++i) {
+            net::FtpClient& session = i == 0 ? ftp : *others[static_cast<std::size_t>(i) - 1];
+            threads.emplace_back(sendFromSession, std::cref(order), std::cref(journal), std::ref(session), i == 0,
+                                 std::cref(upload.madeDirectories()), std::ref(queue), std::ref(board),
+                                 static_cast<std::size_t>(i));
+        }
+        board.showUntilEveryoneEnded(progress);
+    }
+    if (const std::exception_ptr error = board.error())
+        std::rethrow_exception(error);
+    if (const auto failure = board.failure())
+        upload.fail(failure->message, failure->detail);
 }
 
 // Carries the order out from where the journal stands (new: nothing of it on the server yet),
@@ -362,36 +546,12 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             upload.goOnInto(journal.orderDirectory);
         }
 
-        // The photo this run marked under way before starting it: nothing of it on the server yet.
-        int markedAhead = 0;
-        for (std::size_t i = 0; i < journal.photos.size() && !upload.failed(); ++i) {
-            JournalPhoto& photo = journal.photos[i];
-            if (photo.sent)
-                continue;
-            upload.enter(photo.directory);
-            if (upload.failed())
-                break;
-            const int number = static_cast<int>(i) + 1;
-            const bool wasUnderWay = journal.underWay == number && number != markedAhead;
-            if (journal.underWay != number) {
-                journal.underWay = number;
-                writeJournal(journalFile, journal);
-            }
-            upload.sendPhoto(number, photo, wasUnderWay);
-            if (upload.failed())
-                break;
-            photo.sent = true;
-            if (const auto now = sizeAndTime(photo.path)) {
-                photo.size = now->first;
-                photo.modified = now->second;
-            }
-            // One write a photo: it is complete, and the next one is under way.
-            const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
-                                           [](const JournalPhoto& later) { return !later.sent; });
-            markedAhead = next == journal.photos.end() ? 0 : static_cast<int>(next - journal.photos.begin()) + 1;
-            journal.underWay = markedAhead;
-            writeJournal(journalFile, journal);
-        }
+        const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();
+        const int sessions = std::min(std::clamp(order.sessions, 1, order::kMostFtpSessions), unsent);
+        if (sessions > 1)
+            sendPhotosOverSessions(order, ftp, upload, journal, journalFile, progress, sessions);
+        else
+            sendPhotosOneByOne(upload, journal, journalFile);
 
         const std::string localCopy = order.programDir + journal.stem + ".txt";
         if (!upload.failed()) {
@@ -401,13 +561,13 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         progress.status("Zapisuję informację o zamówieniu");
         if (!upload.failed() && !journal.descriptionSent) {
             // Marked under way first: a part of it left by a crash is continued, not doubled.
-            const bool wasUnderWay = journal.underWay == kDescriptionUnderWay;
-            journal.underWay = kDescriptionUnderWay;
+            const bool wasUnderWay = journal.underWay == std::vector<int>{kDescriptionUnderWay};
+            journal.underWay = {kDescriptionUnderWay};
             writeJournal(journalFile, journal);
             upload.sendDescription(localCopy, wasUnderWay);
             if (!upload.failed()) {
                 journal.descriptionSent = true;
-                journal.underWay = 0;
+                journal.underWay.clear();
                 writeJournal(journalFile, journal);
             }
         }

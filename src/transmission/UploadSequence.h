@@ -15,6 +15,7 @@
 #include "net/FtpClient.h"
 #include "order/PhotoList.h"
 #include "order/PriceList.h"
+#include "order/SettingsFiles.h"
 #include "transmission/OrderDescription.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
@@ -37,6 +38,9 @@ struct Order {
     std::string trustedCertificateFile;  // a laboratory's own certificate, for FTPS and the mail
     order::SmtpSettings mail;        // the price list's mail server, mailbox and user
     MailWaits mailWaits;
+    // FTP sessions the photos are shared out over, at most order::kMostFtpSessions; 1 sends them one
+    // after another in the list's order, over the order's own session.
+    int sessions = 1;
     // The pauses before each new try after a broken connection; their number is the number of tries.
     std::vector<std::chrono::milliseconds> retryPauses = kRetryPauses;
 };

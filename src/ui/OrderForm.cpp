@@ -692,6 +692,7 @@ transmission::Order OrderForm::order() const
     order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password,
                  .tls = ftpAccount_.tls};
     order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_, .tls = smtpTls_};
+    order.sessions = ftpAccount_.sessions;
     order.trustedCertificateFile = laboratoryCertificate();
     return order;
 }

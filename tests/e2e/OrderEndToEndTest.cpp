@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "support/LocalLab.h"
 #include "support/ReadBackMail.h"
+#include "transmission/OrderJournal.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -170,6 +171,10 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     ASSERT_TRUE(fs::exists(journal));
     const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Jan_Kowalski";
     ASSERT_LT(fs::file_size(order / "duze.jpg"), 96u << 20) << "stopped in the middle of the photo";
+    // The small photo may have gone meanwhile over a session of its own.
+    const auto left = transmission::readJournal(journal);
+    ASSERT_TRUE(left.has_value());
+    const std::string sentBefore = std::to_string(left->photosSent());
 
     dialogs.confirmations = {true};
     restart();
@@ -177,8 +182,8 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     EXPECT_EQ(dialogs.messages,
               (std::vector<test::ShownMessage>{
                   {test::ShownMessage::Question, "",
-                   "Poprzednie zamówienie 2026_12_09_10_00_00_Jan_Kowalski nie zostało wysłane do końca (wysłano 0 z 2 zdjęć). "
-                   "Dokończyć wysyłanie teraz?"},
+                   "Poprzednie zamówienie 2026_12_09_10_00_00_Jan_Kowalski nie zostało wysłane do końca (wysłano "
+                       + sentBefore + " z 2 zdjęć). Dokończyć wysyłanie teraz?"},
                   {test::ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
     EXPECT_TRUE(readFile((order / "duze.jpg").string()) == bytes(1, 96 << 20));
     EXPECT_TRUE(readFile((order / "male.jpg").string()) == bytes(2, 5000));

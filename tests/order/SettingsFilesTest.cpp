@@ -21,6 +21,19 @@ TEST(ServerSettings, AMissingFileGivesTheBuiltInServersAndTheFixedAccount)
     EXPECT_EQ(settings.ftp.password, "wilmrot4kan");
     EXPECT_EQ(settings.webHost, "www.fotolab.example");
     EXPECT_EQ(settings.webPort, 80);
+    EXPECT_EQ(settings.ftp.sessions, 3);
+}
+
+TEST(ServerSettings, TheSessionsAreOneToEight)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"1", 1}, {"5", 5}, {"8", 8}, {"9", 8}, {"100", 8}, {"0", 1}, {"-2", 1}, {"", 3}, {"trzy", 3}, {"2x", 3}, {" 4 ", 4},
+    };
+    for (const auto& [text, sessions] : cases) {
+        TempFolder folder;
+        writeFile(folder.file("fsrv.ini"), "[Dane]\r\nPolaczenia=" + text + "\r\n");
+        EXPECT_EQ(readServerSettings(folder.file("fsrv.ini")).ftp.sessions, sessions) << text;
+    }
 }
 
 struct ServerCase {

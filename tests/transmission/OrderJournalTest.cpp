@@ -24,7 +24,7 @@ OrderJournal example()
     journal.email = "jan@example.pl";
     journal.descriptionSent = false;
     journal.mailSent = false;
-    journal.underWay = 2;
+    journal.underWay = {2, 3};
     journal.photos = {
         {"/home/jan/Zdjęcia/a.jpg", 5018660, 1765270000123456789, "", "a.jpg", true},
         {"/home/jan/bad\xFF\xFE name\nwith a line.jpg", 12, -5, "_home_jan_Foto_", "b\xC3\xA9.jpg", false},
@@ -41,6 +41,13 @@ TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
     EXPECT_EQ(text.find('\r'), std::string::npos) << "one line a value";
     EXPECT_NE(text.find("Plik=/home/jan/Zdjęcia/a.jpg\n"), std::string::npos) << "UTF-8 stays readable";
     EXPECT_NE(text.find("bad\\xFF\\xFE name\\nwith"), std::string::npos);
+    EXPECT_NE(text.find("WToku=2,3\n"), std::string::npos) << "a photo of each session";
+    for (const auto& [underWay, line] : {std::pair{std::vector<int>{}, "WToku=0\n"}, {{kDescriptionUnderWay}, "WToku=-1\n"}, {{3}, "WToku=3\n"}}) {
+        OrderJournal one = journal;
+        one.underWay = underWay;
+        EXPECT_NE(journalText(one).find(line), std::string::npos) << line;
+        EXPECT_EQ(parseJournal(journalText(one)).underWay, underWay) << line;
+    }
     EXPECT_EQ(journal.photosSent(), 1);
 
     test::TempFolder folder;
@@ -78,7 +85,11 @@ TEST(OrderJournal, AJournalThatCannotBeTrustedIsRefused)
         {"an empty photo name", replaced("Nazwa=a.jpg", "Nazwa=")},
         {"an unknown escape", replaced("Imie=Jan", "Imie=J\\an")},
         {"a half escape", replaced("Imie=Jan", "Imie=Jan\\x4")},
-        {"a photo under way that is none", replaced("WToku=2", "WToku=9")},
+        {"a photo under way that is none", replaced("WToku=2,3", "WToku=2,9")},
+        {"photos under way twice", replaced("WToku=2,3", "WToku=2,2")},
+        {"no photos under way", replaced("WToku=2,3", "WToku=")},
+        {"the description beside a photo", replaced("WToku=2,3", "WToku=-1,2")},
+        {"under way, not a list", replaced("WToku=2,3", "WToku=2,,3")},
         {"a line outside a section", "Wersja=1\n" + good},
     };
     for (const auto& [what, text] : cases)

@@ -515,7 +515,7 @@ TEST_F(JournalTest, AnOrderThatFailedIsFinishedIntoItsDirectoryWithOneDescriptio
     EXPECT_FALSE(send());
     const OrderJournal left = journal();
     EXPECT_EQ(left.photosSent(), 1);
-    EXPECT_EQ(left.underWay, 2);
+    EXPECT_EQ(left.underWay, std::vector<int>{2});
     EXPECT_EQ(left.orderDirectory, kOrder);
 
     ftp.refuseAppendOf("");
@@ -542,7 +542,7 @@ TEST_F(JournalTest, APhotoThatChangedSinceItsPartWentIsSentWholeAfterADelete)
     order.retryPauses = {};
     ftp.closeDuringTransfer();
     EXPECT_FALSE(send());
-    EXPECT_EQ(journal().underWay, 1);
+    EXPECT_EQ(journal().underWay, std::vector<int>{1});
 
     std::string edited = photo;
     edited[0] = 'X';

@@ -1,0 +1,73 @@
+#include "transmission/PhotoQueue.h"
+
+#include "transmission/Progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace fotozam::transmission {
+
+PhotoQueue::PhotoQueue(OrderJournal& journal, std::string journalFile, std::function<bool()> stopping)
+    : journal_(journal), journalFile_(std::move(journalFile)), stopping_(std::move(stopping))
+{
+    std::vector<int> unsent;
+    for (std::size_t i = 0; i < journal_.photos.size(); ++i)
+        if (!journal_.photos[i].sent)
+            unsent.push_back(static_cast<int>(i) + 1);
+    std::stable_sort(unsent.begin(), unsent.end(),
+                     [&](int a, int b) { return journal_.photos[a - 1].size > journal_.photos[b - 1].size; });
+    waiting_.assign(unsent.begin(), unsent.end());
+    for (const int number : journal_.underWay)
+        if (number > 0)
+            mayBeOnServer_.insert(number);
+}
+
+std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll)
+{
+    std::unique_lock lock(mutex_);
+    bool changed = finished > 0;
+    if (finished > 0) {
+        journal_.markSent(finished);
+        --sending_;
+        changed_.notify_all();
+    }
+    std::optional<Taken> taken;
+    for (;;) {
+        if (!waiting_.empty()) {
+            const int number = waiting_.front();
+            waiting_.pop_front();
+            ++sending_;
+            taken = Taken{number, mayBeOnServer_.contains(number)};
+            auto& underWay = journal_.underWay;
+            if (!std::binary_search(underWay.begin(), underWay.end(), number)) {
+                underWay.insert(std::upper_bound(underWay.begin(), underWay.end(), number), number);
+                changed = true;
+            }
+            break;
+        }
+        if (!waitsForAll || sending_ == 0)
+            break;
+        if (std::exchange(changed, false))
+            writeJournal(journalFile_, journal_);
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+        if (stopping_())
+            throw Cancelled();
+    }
+    if (changed)
+        writeJournal(journalFile_, journal_);
+    return taken;
+}
+
+void PhotoQueue::giveBack(int number)
+{
+    const std::lock_guard lock(mutex_);
+    waiting_.push_front(number);
+    mayBeOnServer_.insert(number);
+    --sending_;
+    changed_.notify_all();
+}
+
+
+} // namespace fotozam::transmission

@@ -1,0 +1,48 @@
+#pragma once
+
+// The photos of an order still to go, shared out among its sessions: the largest first, each
+// session taking the next one when it has finished one. Every hand-over writes the journal once
+// (the photo finished is sent, the next one under way); a photo stays under way in the journal
+// until it is sent, so a later run asks the server what it holds of it.
+
+#include "transmission/OrderJournal.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace fotozam::transmission {
+
+class PhotoQueue {
+public:
+    struct Taken {
+        int number = 0;             // from 1, in the journal's photos
+        bool mayBeOnServer = false;  // a part of it may be there: an earlier run or session began it
+    };
+
+    // journal outlives the queue; stopping is asked while a session waits, and throws Cancelled.
+    PhotoQueue(OrderJournal& journal, std::string journalFile, std::function<bool()> stopping);
+
+    // The photo a session takes after finishing finished (0: none), or none when nothing is left
+    // for it. A session that waitsForAll (the one that goes on with the order) waits while others
+    // still send: a session that leaves gives its photo back.
+    std::optional<Taken> next(int finished, bool waitsForAll);
+    // A photo a session that leaves did not finish; whoever takes it asks the server first.
+    void giveBack(int number);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    OrderJournal& journal_;
+    const std::string journalFile_;
+    const std::function<bool()> stopping_;
+    std::deque<int> waiting_;
+    std::set<int> mayBeOnServer_;
+    int sending_ = 0;
+};
+
+} // namespace fotozam::transmission

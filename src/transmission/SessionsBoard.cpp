@@ -1,0 +1,111 @@
+#include "transmission/SessionsBoard.h"
+
+#include "net/TcpConnection.h"
+
+#include <algorithm>
+
+namespace fotozam::transmission {
+
+SessionsBoard::SessionsBoard(std::size_t sessions, OrderBytes start) : start_(start), sent_(sessions) {}
+
+void SessionsBoard::SessionProgress::status(const std::string& text)
+{
+    board_.post({text, false});
+}
+
+void SessionsBoard::SessionProgress::fileStatus(const std::string& text)
+{
+    board_.post({text, true});
+}
+
+void SessionsBoard::SessionProgress::bytes(const OrderBytes& bytes)
+{
+    board_.sent_[session_].store(bytes.sent, std::memory_order_relaxed);
+}
+
+void SessionsBoard::SessionProgress::failure(const std::string& message, const std::string& detail)
+{
+    const std::lock_guard lock(board_.mutex_);
+    if (!board_.failure_ && !board_.error_)
+        board_.failure_ = Failure{message, detail};
+    board_.stopping_ = true;
+    board_.news_.notify_all();
+}
+
+void SessionsBoard::post(Line line)
+{
+    const std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+    news_.notify_all();
+}
+
+void SessionsBoard::stop()
+{
+    stopping_ = true;
+}
+
+void SessionsBoard::fail(std::exception_ptr error)
+{
+    const std::lock_guard lock(mutex_);
+    if (!failure_ && !error_)
+        error_ = std::move(error);
+    stopping_ = true;
+    news_.notify_all();
+}
+
+void SessionsBoard::sessionEnded()
+{
+    const std::lock_guard lock(mutex_);
+    ++ended_;
+    news_.notify_all();
+}
+
+void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
+{
+    // Bytes come after every piece of every session: they are summed at this pace, not each told.
+    constexpr auto kLook = std::chrono::milliseconds(5);
+    OrderBytes told = start_;
+    for (;;) {
+        std::deque<Line> lines;
+        bool everyoneEnded = false;
+        {
+            std::unique_lock lock(mutex_);
+            news_.wait_for(lock, kLook, [&] { return !lines_.empty() || ended_ == sent_.size(); });
+            lines.swap(lines_);
+            everyoneEnded = ended_ == sent_.size();
+        }
+        for (const Line& line : lines) {
+            if (line.ofPhoto) {
+                ++photosBegun_;
+                shown.fileStatus(line.text);
+            } else {
+                shown.status(line.text);
+            }
+        }
+        OrderBytes now = start_;
+        for (const auto& sent : sent_)
+            now.sent += sent.load(std::memory_order_relaxed);
+        now.photo = std::min(start_.photo + photosBegun_, start_.photos);
+        if (now.sent != told.sent || now.photo != told.photo) {
+            told = now;
+            shown.bytes(now);
+        }
+        if (everyoneEnded)
+            return;
+        net::pauseLikeAWait(std::chrono::milliseconds(0));
+    }
+}
+
+std::optional<SessionsBoard::Failure> SessionsBoard::failure() const
+{
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+std::exception_ptr SessionsBoard::error() const
+{
+    const std::lock_guard lock(mutex_);
+    return error_;
+}
+
+} // namespace fotozam::transmission

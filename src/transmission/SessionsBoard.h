@@ -1,0 +1,83 @@
+#pragma once
+
+// What the sessions of one order, each on a thread of its own, show through the order's Progress,
+// which only the order's thread may touch: their status lines in the order they came, the bytes of
+// all of them summed, and the first failure or error, which stops every session.
+
+#include "transmission/Progress.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fotozam::transmission {
+
+class SessionsBoard {
+public:
+    struct Failure {
+        std::string message;
+        std::string detail;
+    };
+
+    // start: where the order stood when the sessions began (its photos sent and their bytes).
+    SessionsBoard(std::size_t sessions, OrderBytes start);
+
+    // One session's Progress, for its thread only: its bytes count from 0 over the photos it sends.
+    class SessionProgress final : public Progress {
+    public:
+        SessionProgress(SessionsBoard& board, std::size_t session) : board_(board), session_(session) {}
+        void status(const std::string& text) override;
+        void fileStatus(const std::string& text) override;
+        void resetBar(int) override {}
+        void stepBar() override {}
+        void bytes(const OrderBytes& bytes) override;
+        void failure(const std::string& message, const std::string& detail) override;
+
+    private:
+        SessionsBoard& board_;
+        std::size_t session_;
+    };
+
+    // Whether the sessions are to stop: a failure, an error, or stop() was called.
+    bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
+    void stop();
+    // An error a session cannot handle (the journal cannot be written); the first one is kept.
+    void fail(std::exception_ptr error);
+    // Called by each session's thread as its last step.
+    void sessionEnded();
+
+    // On the order's thread: shows what the sessions tell, calling the thread's wait hook meanwhile
+    // (which may throw, a customer's stop), until every session has ended.
+    void showUntilEveryoneEnded(Progress& shown);
+
+    std::optional<Failure> failure() const;
+    std::exception_ptr error() const;
+
+private:
+    struct Line {
+        std::string text;
+        bool ofPhoto = false;
+    };
+
+    void post(Line line);
+
+    mutable std::mutex mutex_;
+    std::condition_variable news_;
+    std::deque<Line> lines_;
+    std::optional<Failure> failure_;
+    std::exception_ptr error_;
+    std::size_t ended_ = 0;
+    int photosBegun_ = 0;
+    std::atomic<bool> stopping_{false};
+    const OrderBytes start_;
+    std::vector<std::atomic<std::uint64_t>> sent_;  // each session's bytes
+};
+
+} // namespace fotozam::transmission
