@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 namespace fotozam::ui {
 namespace {
@@ -41,53 +42,85 @@ protected:
         return out;
     }
 
+    // Fills in the form for three photos, sends them and expects them on the server and in the mail.
+    void sendTheExampleOrder()
+    {
+        open();
+        test::type(control("EdImie"), "Łukasz");
+        test::type(control("EdNazwisko"), "Nowak Żak");
+        test::type(control("MAdr"), "ul. Długa 1\n00-001 Warszawa");
+        test::type(control("EdMail"), "lukasz@example.pl");
+        test::type(control("EdTel"), "600 100 200");
+        test::type(control("MUwagi"), "Proszę szybko");
+
+        const std::string loose = photo("luzem/łąka.jpg");
+        writeFile(loose, bytes(1, 300000));
+        writeFile(photo("Wakacje/a.jpg"), bytes(2, 1000));
+        writeFile(photo("Wakacje/b.jpg"), bytes(3, 70000));
+        addFiles({loose});
+        addFolder(folder.file("Wakacje"));
+        ASSERT_TRUE(control("Button1")->isEnabled());
+
+        // The progress window is modal: the click returns once the order is sent and the window closed.
+        QTest::mouseClick(control("Button1"), Qt::LeftButton);
+
+        EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
+                                                                       order::MessageIcon::Information}}));
+        const std::string name = "2026_12_09_10_00_00_Lukasz_Nowak_Zak";
+        const fs::path order = fs::path(lab.ftpRoot()) / name;
+        std::string wakacje = folder.file("Wakacje/");
+        std::replace(wakacje.begin(), wakacje.end(), '/', '_');
+        EXPECT_TRUE(readFile((order / "łąka.jpg").string()) == bytes(1, 300000));
+        EXPECT_TRUE(readFile((order / wakacje / "a.jpg").string()) == bytes(2, 1000));
+        EXPECT_TRUE(readFile((order / wakacje / "b.jpg").string()) == bytes(3, 70000));
+        const std::string local = readFile(folder.file("2026_12_09_10_00_00.txt"));
+        EXPECT_EQ(readFile((order / "Opis.Txt").string()), local);
+        EXPECT_NE(cp1250::toUtf8(local).find("Imię: Łukasz\r\nNazwisko: Nowak Żak\r\nAdres: \r\nul. Długa 1\r\n00-001 Warszawa\r\n"),
+                  std::string::npos);
+        EXPECT_NE(cp1250::toUtf8(local).find("CenaZ: 1,35\r\nCenaR: 6,35\r\n"), std::string::npos);
+
+        const std::string mail = readFile(lab.mailFolder() + "/0001.eml");
+        EXPECT_NE(mail.find("Subject: " + name + "\r\n"), std::string::npos);
+        EXPECT_NE(mail.find("\r\n\r\n" + local), std::string::npos) << "the body is the description";
+        EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
+
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }), 1)
+            << "the progress window has closed";
+    }
+
+    // The lab's FTP record with the files by their names: "login", "begin NAME", "end NAME".
+    std::vector<std::string> ftpEvents() const
+    {
+        std::vector<std::string> events;
+        std::istringstream lines(readFile(lab.ftpEvents()));
+        for (std::string line; std::getline(lines, line);) {
+            const auto space = line.find(' ');
+            const std::string name = space == std::string::npos ? "" : fs::path(line.substr(space + 1)).filename().string();
+            events.push_back(line.substr(0, space == std::string::npos ? line.size() : space + 1) + name);
+        }
+        return events;
+    }
+
     test::LocalLab lab{{"--only", "ftp", "--only", "smtp"}};
 };
 
 TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
 {
-    open();
-    test::type(control("EdImie"), "Łukasz");
-    test::type(control("EdNazwisko"), "Nowak Żak");
-    test::type(control("MAdr"), "ul. Długa 1\n00-001 Warszawa");
-    test::type(control("EdMail"), "lukasz@example.pl");
-    test::type(control("EdTel"), "600 100 200");
-    test::type(control("MUwagi"), "Proszę szybko");
+    sendTheExampleOrder();
+    const std::vector<std::string> events = ftpEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "login"), 3) << "a session for each photo";
+    EXPECT_EQ(events.back(), "end Opis.Txt");
+    EXPECT_EQ(std::count(events.end() - 2, events.end(), "begin Opis.Txt"), 1) << "the description after every photo";
+}
 
-    const std::string loose = photo("luzem/łąka.jpg");
-    writeFile(loose, bytes(1, 300000));
-    writeFile(photo("Wakacje/a.jpg"), bytes(2, 1000));
-    writeFile(photo("Wakacje/b.jpg"), bytes(3, 70000));
-    addFiles({loose});
-    addFolder(folder.file("Wakacje"));
-    ASSERT_TRUE(control("Button1")->isEnabled());
-
-    // The progress window is modal: the click returns once the order is sent and the window closed.
-    QTest::mouseClick(control("Button1"), Qt::LeftButton);
-
-    EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
-                                                                   order::MessageIcon::Information}}));
-    const std::string name = "2026_12_09_10_00_00_Lukasz_Nowak_Zak";
-    const fs::path order = fs::path(lab.ftpRoot()) / name;
-    std::string wakacje = folder.file("Wakacje/");
-    std::replace(wakacje.begin(), wakacje.end(), '/', '_');
-    EXPECT_TRUE(readFile((order / "łąka.jpg").string()) == bytes(1, 300000));
-    EXPECT_TRUE(readFile((order / wakacje / "a.jpg").string()) == bytes(2, 1000));
-    EXPECT_TRUE(readFile((order / wakacje / "b.jpg").string()) == bytes(3, 70000));
-    const std::string local = readFile(folder.file("2026_12_09_10_00_00.txt"));
-    EXPECT_EQ(readFile((order / "Opis.Txt").string()), local);
-    EXPECT_NE(cp1250::toUtf8(local).find("Imię: Łukasz\r\nNazwisko: Nowak Żak\r\nAdres: \r\nul. Długa 1\r\n00-001 Warszawa\r\n"),
-              std::string::npos);
-    EXPECT_NE(cp1250::toUtf8(local).find("CenaZ: 1,35\r\nCenaR: 6,35\r\n"), std::string::npos);
-
-    const std::string mail = readFile(lab.mailFolder() + "/0001.eml");
-    EXPECT_NE(mail.find("Subject: " + name + "\r\n"), std::string::npos);
-    EXPECT_NE(mail.find("\r\n\r\n" + local), std::string::npos) << "the body is the description";
-    EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
-
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }), 1)
-        << "the progress window has closed";
+TEST_F(OrderEndToEndTest, OneSessionSendsThePhotosOneAfterAnotherInTheListsOrder)
+{
+    writeFile(folder.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab\r\nHost=127.0.0.1\r\nPort=" + std::to_string(lab.ftpPort())
+                                           + "\r\nPolaczenia=1\r\n");
+    sendTheExampleOrder();
+    EXPECT_EQ(ftpEvents(), (std::vector<std::string>{"login", "begin łąka.jpg", "end łąka.jpg", "begin a.jpg", "end a.jpg",
+                                                     "begin b.jpg", "end b.jpg", "begin Opis.Txt", "end Opis.Txt"}));
 }
 
 // Regression: photos whose names the server takes for one (letters code page 1250 lacks, letter

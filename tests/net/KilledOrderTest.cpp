@@ -1,5 +1,6 @@
 // The program killed (SIGKILL) at many points of one order, each time started again and told to
-// finish it: the order ends complete in one directory, every photo identical, one mail.
+// finish it: the order ends complete in one directory, every photo identical, one mail; over one
+// FTP session and over three.
 
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
@@ -29,7 +30,7 @@ constexpr int kPhotos = 6;
 constexpr std::size_t kPhotoSize = 8 << 20;
 constexpr const char* kOrderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
 
-class KilledOrderTest : public ::testing::Test {
+class KilledOrderTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
@@ -45,6 +46,7 @@ protected:
             session.close();
         });
         order = test::exampleOrder(lab.ftpPort(), smtp.port(), folder.path() + "/", 10s);
+        order.sessions = GetParam();
         for (int i = 0; i < kPhotos; ++i) {
             std::string bytes(kPhotoSize, '\0');
             for (std::size_t at = 0; at < bytes.size(); at += 512)
@@ -99,7 +101,7 @@ protected:
     Order order;
 };
 
-TEST_F(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
+TEST_P(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
 {
     // Where the program is killed, in the order an order gets there; each point is taken as reached
     // once the order is there or further, so that a slow poll never waits for it in vain.
@@ -172,6 +174,9 @@ TEST_F(KilledOrderTest, EveryKillIsFinishedFromTheJournal)
     EXPECT_EQ(smtp.messages().size(), 1u) << "one mail";
     EXPECT_FALSE(fs::exists(journalFile()));
 }
+
+// One session, and three that leave several photos under way at each kill.
+INSTANTIATE_TEST_SUITE_P(Sessions, KilledOrderTest, ::testing::Values(1, 3));
 
 } // namespace
 } // namespace fotozam::transmission

@@ -8,7 +8,7 @@
 #include "support/LocalLab.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedSmtpServer.h"
-#include "support/TempFolder.h"
+#include "support/TwentyPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -18,65 +18,6 @@ namespace fotozam::transmission {
 namespace {
 
 using Cut = test::CuttingProxy::Cut;
-
-constexpr const char* kOrderDirectory = "2026_12_09_09_05_07_Jan_Kowalski";
-
-// Twenty photos, three of them large, the eleventh in a folder of its own with the rest after it.
-struct TwentyPhotos {
-    TwentyPhotos()
-    {
-        std::filesystem::create_directory(folder.file("Wakacje"));
-        for (int i = 0; i < 20; ++i) {
-            const bool large = i == 1 || i == 9 || i == 17;
-            const std::string name = (i >= 10 ? "Wakacje/" : "") + std::to_string(i) + ".jpg";
-            std::string bytes(large ? 24 << 20 : 150000 + i, '\0');
-            for (std::size_t at = 0; at < bytes.size(); at += 4096)
-                bytes[at] = static_cast<char>('a' + (at / 4096 + i) % 26);
-            test::writeFile(folder.file(name), bytes);
-            photos.append();
-            photos.setPlik(folder.file(name));
-            photos.setNazwa(std::filesystem::path(name).filename().string());
-            if (i >= 10)
-                photos.setKat(folder.file("Wakacje/"));
-            photos.setIlosc(1);
-            photos.post();
-            files.emplace_back(name, std::move(bytes));
-        }
-    }
-
-    // Sends them and expects each, byte for byte, and one description, under serverRoot.
-    void sendAndExpectArrived(Order order, const std::string& serverRoot)
-    {
-        order.programDir = folder.path() + "/";
-        // Long enough for a server to finish with the broken session before the next one asks.
-        order.retryPauses = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(300));
-        const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-        Regional formats = Regional::polish();
-        EXPECT_TRUE(SendOrder(order, photos, clock, formats, progress));
-        EXPECT_EQ(progress.failures(), std::vector<std::string>{});
-
-        const std::string orderDirectory = serverRoot + "/" + kOrderDirectory + "/";
-        const std::string folderDirectory = orderDirectory + folderDirectoryName(folder.file("Wakacje/")) + "/";
-        std::uintmax_t held = 0;
-        for (const auto& [name, bytes] : files) {
-            const bool inFolder = name.starts_with("Wakacje/");
-            const std::string path = inFolder ? folderDirectory + name.substr(8) : orderDirectory + name;
-            EXPECT_TRUE(test::readFile(path) == bytes) << path;
-            held += bytes.size();
-        }
-        EXPECT_EQ(test::readFile(orderDirectory + "Opis.Txt"), test::readFile(folder.file("2026_12_09_09_05_07.txt")));
-        std::uintmax_t onServer = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(serverRoot))
-            if (entry.is_regular_file() && entry.path().filename() != "Opis.Txt")
-                onServer += entry.file_size();
-        EXPECT_EQ(onServer, held) << "nothing twice, nothing left over";
-    }
-
-    test::TempFolder folder;
-    order::PhotoList photos;
-    std::vector<std::pair<std::string, std::string>> files;
-    test::RecordingProgress progress;
-};
 
 std::size_t retries(const test::RecordingProgress& progress)
 {
@@ -94,7 +35,7 @@ TEST(ResumeRealServer, AnOrderCutThreeTimesArrivesWholeAtOurLaboratory)
     test::CuttingProxy proxy(lab.ftpPort(), {{2, "1", std::chrono::milliseconds(3)},
                                              {12, "226"},
                                              {19, "1", std::chrono::milliseconds(3)}});
-    TwentyPhotos order;
+    test::TwentyPhotos order;
     order.sendAndExpectArrived(test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10)), lab.ftpRoot());
     EXPECT_EQ(proxy.cutsMade(), 3);
     EXPECT_EQ(retries(order.progress), 3u);
@@ -128,7 +69,7 @@ TEST(ResumeRealServer, AnOrderCutThreeTimesArrivesWholeAtVsftpd)
     sent.ftp.user = test::Vsftpd::kUser;
     sent.ftp.password = test::Vsftpd::kPassword;
     sent.trustedCertificateFile = vsftpd.certificate();
-    TwentyPhotos order;
+    test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, vsftpd.received());
     EXPECT_EQ(proxy.cutsMade(), 3);
     EXPECT_EQ(retries(order.progress), 3u);

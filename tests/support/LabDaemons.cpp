@@ -155,7 +155,8 @@ Vsftpd::Vsftpd()
               + "\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_root=" + received()
               + "\npam_service_name=fotozam-test-vsftpd\nsecure_chroot_dir=" + file("empty")
               + "\nssl_enable=YES\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrsa_cert_file=" + certificate()
-              + "\nrsa_private_key_file=" + file("key.pem") + "\nvsftpd_log_file=" + file("vsftpd.log") + "\n");
+              + "\nrsa_private_key_file=" + file("key.pem") + "\nvsftpd_log_file=" + file("vsftpd.log")
+              + "\nxferlog_enable=YES\nlog_ftp_protocol=YES\n");
     start({binary, file("vsftpd.conf")});
 }
 

@@ -50,7 +50,8 @@ private:
 };
 
 // vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES. A system
-// user of the test's own receives the uploads in received().
+// user of the test's own receives the uploads in received(). Every command, reply and upload is
+// logged to file("vsftpd.log").
 class Vsftpd : public LabDaemon {
 public:
     static constexpr const char* kUser = "fotozam-vsftpd";

@@ -32,6 +32,8 @@ public:
     std::string ftpRoot() const { return folder_.file("ftp"); }
     std::string mailFolder() const { return folder_.file("mail"); }
     std::string webRoot() const { return folder_.file("web"); }
+    // What the FTP servers saw, a line each in order: "login", "begin PATH", "end PATH", "cut PATH".
+    std::string ftpEvents() const { return folder_.file("ftp-events.log"); }
 
 private:
     void stop();

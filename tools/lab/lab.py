@@ -5,6 +5,8 @@ every message as a file, and a web server (http.server) that serves the price li
 a second time with TLS: FTPS that requires TLS, mail with STARTTLS (required) and with TLS from the
 first byte, HTTPS. Their certificate comes from a certificate authority made at start (tls/ca.pem).
 
+What the FTP servers saw (logins, each upload's begin and end) goes to ftp-events.log in the folder.
+
 The first line printed is JSON with the ports and folders, for programs; the lines after it are for
 people. The laboratory stops on SIGTERM or SIGINT, and when the process that started it goes away.
 """
@@ -90,23 +92,61 @@ def make_certificates(folder, name):
     return path("ca.pem"), path("server.pem"), path("server.key")
 
 
-class LabFTPHandler(FTPHandler):
+class FtpEvents:
+    """Writes what the FTP server saw, a line each, in the order it saw it: "login", "begin PATH" when
+    an upload starts, "end PATH" when it is complete, "cut PATH" when it broke off."""
+
+    lock = threading.Lock()
+    path = None
+
+    @classmethod
+    def write(cls, line):
+        if cls.path:
+            with cls.lock, open(cls.path, "a", encoding="utf-8") as log:
+                log.write(line + "\n")
+
+
+class LabFTPEvents:
     # The program names files in code page 1250, as a Windows laboratory server expects; decoded so,
     # they are stored under their proper names.
     def decode(self, data):
         return data.decode("cp1250", self.unicode_errors)
 
+    def on_login(self, username):
+        FtpEvents.write("login")
 
-class LabTLSFTPHandler(TLS_FTPHandler):
+    def ftp_STOR(self, file, mode="w"):  # APPE too
+        self.receiving = file
+        FtpEvents.write("begin " + file)
+        return super().ftp_STOR(file, mode)
+
+    # The upload's end is written before its reply goes: what the client does after the reply comes
+    # after it in the log.
+    def respond(self, resp, *args, **kwargs):
+        receiving = getattr(self, "receiving", None)
+        if receiving and not resp.startswith("1"):
+            FtpEvents.write(("end " if resp.startswith("226") else "cut ") + receiving)
+            self.receiving = None
+        return super().respond(resp, *args, **kwargs)
+
+    def on_incomplete_file_received(self, file):
+        if getattr(self, "receiving", None):
+            FtpEvents.write("cut " + file)
+            self.receiving = None
+
+
+class LabFTPHandler(LabFTPEvents, FTPHandler):
+    pass
+
+
+class LabTLSFTPHandler(LabFTPEvents, TLS_FTPHandler):
     tls_control_required = True
     tls_data_required = True
 
-    def decode(self, data):
-        return data.decode("cp1250", self.unicode_errors)
 
-
-def start_ftp(root, port, certificate=None):
-    """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given."""
+def start_ftp(root, port, certificate=None, sessions=0):
+    """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given; sessions from one
+    address at once (0: any number)."""
     authorizer = DummyAuthorizer()
     authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
     handler = type("Handler", (LabTLSFTPHandler if certificate else LabFTPHandler,), {})
@@ -118,6 +158,7 @@ def start_ftp(root, port, certificate=None):
     handler.permit_foreign_addresses = False
     # A loop of its own: two servers on the shared one race as the first starts serving.
     server = ThreadedFTPServer(("127.0.0.1", port), handler, ioloop=IOLoop())
+    server.max_cons_per_ip = sessions
     threading.Thread(target=server.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
     return server, server.socket.getsockname()[1]
 
@@ -169,6 +210,8 @@ def main():
     parser.add_argument("--smtp-port", type=int, default=0)
     parser.add_argument("--web-port", type=int, default=0)
     parser.add_argument("--only", choices=["ftp", "smtp", "web"], action="append", help="start only these")
+    parser.add_argument("--ftp-sessions", type=int, default=0,
+                        help="FTP sessions taken from one address at once, 0 for any number (a further one gets 421)")
     parser.add_argument("--certificate-name", default="127.0.0.1",
                         help="the name the TLS servers' certificate is for (another one makes it wrong)")
     args = parser.parse_args()
@@ -183,9 +226,10 @@ def main():
     stops = []
     ports = {}
     if "ftp" in wanted:
-        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port)
+        FtpEvents.path = os.path.join(os.path.abspath(args.folder), "ftp-events.log")
+        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, sessions=args.ftp_sessions)
         stops.append(server.close_all)
-        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate)
+        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate, args.ftp_sessions)
         stops.append(server.close_all)
     if "smtp" in wanted:
         mail = MailFolder(folders["mail"])

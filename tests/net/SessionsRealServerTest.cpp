@@ -1,0 +1,166 @@
+// An order sent over three FTP sessions at once to real servers: every photo arrives byte for byte,
+// the sessions send at the same time, and "Opis.Txt" begins only after every photo has ended, as the
+// server's own record of the order shows.
+
+#include "support/CuttingProxy.h"
+#include "support/ExampleOrder.h"
+#include "support/LabDaemons.h"
+#include "support/LocalLab.h"
+#include "support/ScriptedSmtpServer.h"
+#include "support/TwentyPhotos.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace fotozam::transmission {
+namespace {
+
+// What a server saw, in order: a login, or an upload's begin or end, by the file's name.
+struct ServerEvent {
+    enum Kind { Login, Begin, End } kind;
+    std::string name;
+};
+
+std::string nameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// The local laboratory's record: "login", "begin PATH", "end PATH", "cut PATH".
+std::vector<ServerEvent> labEvents(const std::string& record)
+{
+    std::vector<ServerEvent> events;
+    std::istringstream lines(test::readFile(record));
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "login")
+            events.push_back({ServerEvent::Login, ""});
+        else if (line.starts_with("begin "))
+            events.push_back({ServerEvent::Begin, nameOf(line.substr(6))});
+        else if (line.starts_with("end "))
+            events.push_back({ServerEvent::End, nameOf(line.substr(4))});
+    }
+    return events;
+}
+
+// vsftpd's log of commands and uploads: 'OK LOGIN', 'FTP command: Client "…", "APPE NAME"' and
+// 'OK UPLOAD: Client "…", "PATH", …', each written before the reply it leads to.
+std::vector<ServerEvent> vsftpdEvents(const std::string& log)
+{
+    std::vector<ServerEvent> events;
+    std::istringstream lines(test::readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("] OK LOGIN: ") != std::string::npos) {
+            events.push_back({ServerEvent::Login, ""});
+        } else if (const auto appe = line.find("\", \"APPE "); appe != std::string::npos) {
+            const std::string rest = line.substr(appe + 9);
+            events.push_back({ServerEvent::Begin, rest.substr(0, rest.find('"'))});
+        } else if (const auto upload = line.find("] OK UPLOAD: Client \""); upload != std::string::npos) {
+            const auto path = line.find(", \"", upload) + 3;
+            events.push_back({ServerEvent::End, nameOf(line.substr(path, line.find('"', path) - path))});
+        }
+    }
+    return events;
+}
+
+// The logins, the most uploads under way at once, and how many photos had ended when "Opis.Txt"
+// began.
+struct SessionsSeen {
+    int logins = 0;
+    std::size_t mostAtOnce = 0;
+    int photosEndedBeforeDescription = -1;
+};
+
+SessionsSeen seen(const std::vector<ServerEvent>& events)
+{
+    SessionsSeen out;
+    std::set<std::string> underWay;
+    int ended = 0;
+    for (const ServerEvent& event : events) {
+        if (event.kind == ServerEvent::Login) {
+            ++out.logins;
+        } else if (event.kind == ServerEvent::Begin) {
+            if (event.name == "Opis.Txt" && out.photosEndedBeforeDescription < 0)
+                out.photosEndedBeforeDescription = ended;
+            underWay.insert(event.name);
+            out.mostAtOnce = std::max(out.mostAtOnce, underWay.size());
+        } else if (underWay.erase(event.name) > 0 && event.name != "Opis.Txt") {
+            ++ended;
+        }
+    }
+    return out;
+}
+
+TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToOurLaboratory)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
+    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), "", std::chrono::seconds(10));
+    sent.sessions = 3;
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, lab.ftpRoot());
+    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    EXPECT_EQ(server.logins, 3);
+    EXPECT_EQ(server.mostAtOnce, 3u) << "the three largest photos go at once";
+    EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+    EXPECT_TRUE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));
+    EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0002.eml")) << "one mail";
+}
+
+TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToVsftpd)
+{
+    if (const std::string reason = test::labDaemonsUnavailable(); !reason.empty())
+        GTEST_SKIP() << reason;
+    test::Vsftpd vsftpd;
+    test::ScriptedSmtpServer smtp;
+    Order sent = test::exampleOrder(vsftpd.port(), smtp.port(), "", std::chrono::seconds(10));
+    sent.ftp.tls = true;
+    sent.ftp.user = test::Vsftpd::kUser;
+    sent.ftp.password = test::Vsftpd::kPassword;
+    sent.trustedCertificateFile = vsftpd.certificate();
+    sent.sessions = 3;
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, vsftpd.received());
+    const SessionsSeen server = seen(vsftpdEvents(vsftpd.file("vsftpd.log")));
+    EXPECT_EQ(server.logins, 3);
+    EXPECT_EQ(server.mostAtOnce, 3u);
+    EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+    smtp.waitUntilIdle();
+    EXPECT_EQ(smtp.messages().size(), 1u);
+}
+
+TEST(SessionsRealServer, AServerThatTakesOneSessionGetsTheOrderOverIt)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--ftp-sessions", "1"});
+    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), "", std::chrono::seconds(10));
+    sent.sessions = 3;
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, lab.ftpRoot());
+    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    EXPECT_EQ(server.logins, 1);
+    EXPECT_EQ(server.mostAtOnce, 1u);
+    EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+}
+
+TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
+    // Whichever session's connection reaches the count is cut: in one of the large photos, which go
+    // first, after a photo's reply, and in a small photo or the next one; each early enough that the
+    // sessions are still sending.
+    test::CuttingProxy proxy(lab.ftpPort(), {{2, "1", std::chrono::milliseconds(3)},
+                                             {8, "226"},
+                                             {12, "1", std::chrono::milliseconds(3)}});
+    Order sent = test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10));
+    sent.sessions = 3;
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, lab.ftpRoot());
+    EXPECT_EQ(proxy.cutsMade(), 3);
+    EXPECT_EQ(seen(labEvents(lab.ftpEvents())).photosEndedBeforeDescription, 20);
+    EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0002.eml")) << "one mail";
+}
+
+} // namespace
+} // namespace fotozam::transmission
