@@ -1,9 +1,10 @@
 // One order sent as the send button sends it: through the progress window (offscreen), its status
 // lines included, for the whole-process comparisons:
 //
-//   order_send_tool [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…
+//   order_send_tool [--sessions N] [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…
 //
-// The FTP server is on 127.0.0.1 unless named, the mail server on 127.0.0.1. Every file is a loose
+// Over one FTP session unless told otherwise. The FTP server is on 127.0.0.1 unless named, the
+// mail server on 127.0.0.1. Every file is a loose
 // photo with one print. Prints the seconds from the window's opening to its
 // closing, what the customer waits.
 
@@ -18,23 +19,32 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char* argv[])
 {
     using namespace fotozam;
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: order_send_tool [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…\n");
+    int sessions = 1;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--sessions") {
+        sessions = std::stoi(argv[2]);
+        first = 3;
+    }
+    if (argc < first + 4) {
+        std::fprintf(stderr, "usage: order_send_tool [--sessions N] [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string ftp = argv[1];
+    const std::string ftp = argv[first];
     const std::size_t colon = ftp.rfind(':');
-    transmission::Order order = test::exampleOrder(std::stoi(ftp.substr(colon + 1)), std::stoi(argv[2]), EnsureTrailingDelimiter(argv[3]));
+    transmission::Order order = test::exampleOrder(std::stoi(ftp.substr(colon + 1)), std::stoi(argv[first + 1]),
+                                                   EnsureTrailingDelimiter(argv[first + 2]));
     if (colon != std::string::npos)
         order.ftp.host = ftp.substr(0, colon);
+    order.sessions = sessions;
     order::PhotoList photos;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first + 3; i < argc; ++i) {
         photos.append();
         photos.setPlik(argv[i]);
         photos.setNazwa(fileNamePart(argv[i]));

@@ -8,15 +8,21 @@ link's real rate (a plain stream into the server's sink) and round trip (TCP con
 first and printed. The FTP server (discard_ftp_server) is at the far end; the mail server (the
 local laboratory's) on the customer's side.
 
-  order-30x4mib: a whole order of 30 photos of 4 MiB, through the progress window (offscreen) as
-  the send button sends it, over 300 Mbit/s with a round trip of 20 ms; the figure is its share of
-  the measured rate.
+On each of three links (300 Mbit/s with a round trip of 20 ms, 20 Mbit/s and 40 ms, 1000 Mbit/s and
+5 ms) an order of 200 photos of 4 MiB goes through the progress window (offscreen) as the send
+button sends it, over one FTP session and over three, and curl sends the same photos one after
+another in one login. The figures are shares of the measured rate, and our time over curl's:
 
-Root only (network namespaces), skipped otherwise. The fastest of three rounds counts.
-Usage: wan_bench.py BENCH_BUILD_FOLDER [ORDER_TOOL]  (ORDER_TOOL: another build's order_send_tool,
-to compare with)
+  wan-300mbit-20ms-of-link, wan-20mbit-40ms-of-link, wan-1000mbit-5ms-of-link: three sessions
+  wan-300mbit-20ms-vs-curl: three sessions against curl
+
+Root only (network namespaces), skipped otherwise. One round a link: the 20 Mbit/s link alone takes
+about 17 minutes. --photos N sends fewer photos for a quick look (the shares hardly change).
+Usage: wan_bench.py BENCH_BUILD_FOLDER [--photos N] [--order-tool ORDER_TOOL]  (ORDER_TOOL: another
+build's order_send_tool, to compare with; it must take --sessions)
 """
 
+import argparse
 import json
 import os
 import subprocess
@@ -26,7 +32,8 @@ import tempfile
 from ftp_bench import LAB, MIB, DiscardServer, make_file, run
 
 CUSTOMER, LABORATORY = "10.77.0.1", "10.77.0.2"
-ROUNDS = 3
+# (Mbit/s, round trip in ms, the goal for three sessions' share of the link)
+LINKS = [(300, 20, "0.9"), (20, 40, "0.95"), (1000, 5, "0.8")]
 
 ROUND_TRIP = r"""
 import socket, sys, time
@@ -77,44 +84,37 @@ class Link:
             subprocess.run(["ip", "netns", "del", namespace])
 
 
-def main():
-    build = sys.argv[1]
-    sender = sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "order_send_tool")
-    if os.geteuid() != 0:
-        print("Summary")
-        print("(the links need root for their network namespaces: wan lines skipped)")
-        return
-    work = tempfile.mkdtemp(prefix="fotozam-wan-bench-")
-    link = Link(build, 300, 20)
+def curl_upload(files, server_port):
+    """curl sending the files one after another in one login, in active mode as in ftp_bench."""
+    return ["curl", "-s", "--ftp-port", CUSTOMER, "--disable-eprt", "--append", "-T", "{" + ",".join(files) + "}",
+            "ftp://scjsxrr:wilmrot4kan@%s:%d/" % (LABORATORY, server_port)]
+
+
+def measure(build, sender, work, megabits, round_trip_ms, photos):
+    """The measured rate (bits/s) and round trip (s), and the seconds of each way of sending."""
+    link = Link(build, megabits, round_trip_ms)
     server = lab = None
     try:
         server = DiscardServer(build, [], link.inside(link.laboratory, []), LABORATORY)
-        port, sink = server.port, server.sink
         lab = subprocess.Popen(link.inside(link.customer, ["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"),
                                                            "--only", "smtp"]), stdout=subprocess.PIPE)
         smtp = json.loads(lab.stdout.readline())["ports"]["smtp"]
-        photos = [os.path.join(work, "IMG_%04d.jpg" % i) for i in range(30)]
-        make_file(photos[0], 4 * MIB)
-        for path in photos[1:]:
-            os.link(photos[0], path)
+        # About three seconds of the link.
+        stream_mib = min(max(megabits * 3 // 8, 8), 384)
         stream = os.path.join(work, "stream.bin")
-        make_file(stream, 64 * MIB)
+        make_file(stream, stream_mib * MIB)
+        round_trip = float(subprocess.check_output(link.inside(link.customer, ["/usr/bin/python3", "-c", ROUND_TRIP, LABORATORY,
+                                                                              str(server.port)])))
+        stream_seconds = min(float(subprocess.check_output(link.inside(link.customer, [
+            os.path.join(build, "ftp_upload_tool"), "limit", LABORATORY, str(server.sink), stream]))) for _ in range(2))
+        rate = stream_mib * MIB * 8 / stream_seconds
         program = os.path.join(work, "program")
-        os.makedirs(program)
-
-        round_trip = float(subprocess.check_output(link.inside(link.customer, ["/usr/bin/python3", "-c", ROUND_TRIP, LABORATORY, str(port)])))
-        stream_seconds = min(float(subprocess.check_output(link.inside(link.customer, [os.path.join(build, "ftp_upload_tool"), "limit",
-                                                                                          LABORATORY, str(sink), stream])))
-                             for _ in range(2))
-        rate = 64 * MIB * 8 / stream_seconds
-        order = min(run([sender, "%s:%d" % (LABORATORY, port), str(smtp), program, *photos], link.inside(link.customer, []))[0]
-                    for _ in range(ROUNDS))
-        payload_bits = 30 * 4 * MIB * 8
-        print("link: set 300 Mbit/s and 20 ms; measured %.1f Mbit/s and %.1f ms" % (rate / 1e6, round_trip * 1000))
-        print("order of 30 photos of 4 MiB: %.2f s (the link needs %.2f s)" % (order, payload_bits / rate))
-        print()
-        print("Summary")
-        print("wan-order-30x4mib-300mbit-20ms-of-link: %.2f (goal: >= 0.9)" % (payload_bits / order / rate))
+        seconds = {}
+        for sessions in (1, 3):
+            seconds["ours-%d" % sessions] = run([sender, "--sessions", str(sessions), "%s:%d" % (LABORATORY, server.port), str(smtp),
+                                                 program, *photos], link.inside(link.customer, []))[0]
+        seconds["curl"] = run(curl_upload(photos, server.port), link.inside(link.customer, []))[0]
+        return rate, round_trip, seconds
     finally:
         if server:
             server.stop()
@@ -122,6 +122,43 @@ def main():
             lab.terminate()
             lab.wait()
         link.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--photos", type=int, default=200)
+    parser.add_argument("--order-tool")
+    args = parser.parse_args()
+    sender = args.order_tool or os.path.join(args.build, "order_send_tool")
+    if os.geteuid() != 0:
+        print("Summary")
+        print("(the links need root for their network namespaces: wan lines skipped)")
+        return
+    work = tempfile.mkdtemp(prefix="fotozam-wan-bench-")
+    try:
+        photos = [os.path.join(work, "IMG_%04d.jpg" % i) for i in range(args.photos)]
+        make_file(photos[0], 4 * MIB)
+        for path in photos[1:]:
+            os.link(photos[0], path)
+        os.makedirs(os.path.join(work, "program"))
+        payload_bits = args.photos * 4 * MIB * 8
+        summary = []
+        for megabits, round_trip_ms, goal in LINKS:
+            rate, round_trip, seconds = measure(args.build, sender, work, megabits, round_trip_ms, photos)
+            print("link: set %d Mbit/s and %d ms; measured %.1f Mbit/s and %.1f ms (%d photos of 4 MiB need %.2f s)"
+                  % (megabits, round_trip_ms, rate / 1e6, round_trip * 1000, args.photos, payload_bits / rate))
+            for name, took in seconds.items():
+                print("  %-7s %7.2f s, %.2f of the link" % (name, took, payload_bits / took / rate))
+            tag = "wan-%dmbit-%dms" % (megabits, round_trip_ms)
+            summary.append("%s-of-link: %.2f (goal: >= %s)" % (tag, payload_bits / seconds["ours-3"] / rate, goal))
+            summary.append("%s-one-session-of-link: %.2f" % (tag, payload_bits / seconds["ours-1"] / rate))
+            if (megabits, round_trip_ms) == (300, 20):
+                summary.append("%s-vs-curl: %.2f (goal: <= 0.7)" % (tag, seconds["ours-3"] / seconds["curl"]))
+        print()
+        print("Summary")
+        print("\n".join(summary))
+    finally:
         subprocess.run(["rm", "-rf", work])
 
 

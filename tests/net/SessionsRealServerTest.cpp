@@ -8,6 +8,8 @@
 #include "support/LocalLab.h"
 #include "support/ScriptedSmtpServer.h"
 #include "support/TwentyPhotos.h"
+#include "net/TcpConnection.h"
+#include "transmission/OrderJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,52 @@ TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
     EXPECT_EQ(proxy.cutsMade(), 3);
     EXPECT_EQ(seen(labEvents(lab.ftpEvents())).photosEndedBeforeDescription, 20);
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0002.eml")) << "one mail";
+}
+
+// A photo that is no longer a file fails its session's upload: every session stops, the failure is
+// shown once, and neither the description nor the mail goes; the journal stays for a later run.
+TEST(SessionsRealServer, AFailureInOneSessionStopsThemAllAndIsShownOnce)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
+    test::TwentyPhotos order;
+    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), order.folder.path() + "/", std::chrono::seconds(10));
+    sent.sessions = 3;
+    std::filesystem::remove(order.folder.file("Wakacje/15.jpg"));
+    std::filesystem::create_directory(order.folder.file("Wakacje/15.jpg"));
+    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+    Regional formats = Regional::polish();
+    EXPECT_FALSE(SendOrder(sent, order.photos, clock, formats, order.progress));
+    EXPECT_EQ(order.progress.failures(), std::vector<std::string>{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+    EXPECT_FALSE(std::filesystem::exists(order.serverPath(lab.ftpRoot(), "Opis.Txt")));
+    EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));
+    const auto journal = readJournal(order.folder.file(".wysylka.ini"));
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_LT(journal->photosSent(), 20);
+}
+
+// The customer's stop, thrown from the order's own thread, ends every session.
+TEST(SessionsRealServer, AStopEndsEverySession)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
+    test::TwentyPhotos order;
+    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), order.folder.path() + "/", std::chrono::seconds(10));
+    sent.sessions = 3;
+    bool stopped = false;
+    const net::ScopedWaitHook customer([&] {
+        if (!stopped && seen(labEvents(lab.ftpEvents())).mostAtOnce >= 2) {
+            stopped = true;
+            throw Cancelled();
+        }
+    });
+    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+    Regional formats = Regional::polish();
+    EXPECT_THROW(SendOrder(sent, order.photos, clock, formats, order.progress), Cancelled);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(order.progress.failures(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(order.serverPath(lab.ftpRoot(), "Opis.Txt")));
+    const auto journal = readJournal(order.folder.file(".wysylka.ini"));
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_GE(journal->underWay.size(), 2u) << "a photo under way for each session that was sending";
 }
 
 } // namespace
