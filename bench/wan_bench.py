@@ -18,8 +18,9 @@ another in one login. The figures are shares of the measured rate, and our time 
 
 Root only (network namespaces), skipped otherwise. One round a link: the 20 Mbit/s link alone takes
 about 17 minutes. --photos N sends fewer photos for a quick look (the shares hardly change).
-Usage: wan_bench.py BENCH_BUILD_FOLDER [--photos N] [--order-tool ORDER_TOOL]  (ORDER_TOOL: another
-build's order_send_tool, to compare with; it must take --sessions)
+Usage: wan_bench.py BENCH_BUILD_FOLDER [--photos N] [--link MBIT/MS]… [--sessions N…]
+[--order-tool ORDER_TOOL]  (ORDER_TOOL: another build's order_send_tool, to compare with; it must
+take --sessions)
 """
 
 import argparse
@@ -90,7 +91,7 @@ def curl_upload(files, server_port):
             "ftp://scjsxrr:wilmrot4kan@%s:%d/" % (LABORATORY, server_port)]
 
 
-def measure(build, sender, work, megabits, round_trip_ms, photos):
+def measure(build, sender, work, megabits, round_trip_ms, photos, session_counts):
     """The measured rate (bits/s) and round trip (s), and the seconds of each way of sending."""
     link = Link(build, megabits, round_trip_ms)
     server = lab = None
@@ -110,7 +111,7 @@ def measure(build, sender, work, megabits, round_trip_ms, photos):
         rate = stream_mib * MIB * 8 / stream_seconds
         program = os.path.join(work, "program")
         seconds = {}
-        for sessions in (1, 3):
+        for sessions in session_counts:
             seconds["ours-%d" % sessions] = run([sender, "--sessions", str(sessions), "%s:%d" % (LABORATORY, server.port), str(smtp),
                                                  program, *photos], link.inside(link.customer, []))[0]
         seconds["curl"] = run(curl_upload(photos, server.port), link.inside(link.customer, []))[0]
@@ -129,6 +130,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--photos", type=int, default=200)
     parser.add_argument("--order-tool")
+    parser.add_argument("--link", action="append", help="only this link, MBIT/MS (one of the three)")
+    parser.add_argument("--sessions", type=int, nargs="+", default=[1, 3], help="ours over these numbers of sessions")
     args = parser.parse_args()
     sender = args.order_tool or os.path.join(args.build, "order_send_tool")
     if os.geteuid() != 0:
@@ -145,15 +148,19 @@ def main():
         payload_bits = args.photos * 4 * MIB * 8
         summary = []
         for megabits, round_trip_ms, goal in LINKS:
-            rate, round_trip, seconds = measure(args.build, sender, work, megabits, round_trip_ms, photos)
+            if args.link and "%d/%d" % (megabits, round_trip_ms) not in args.link:
+                continue
+            rate, round_trip, seconds = measure(args.build, sender, work, megabits, round_trip_ms, photos, args.sessions)
             print("link: set %d Mbit/s and %d ms; measured %.1f Mbit/s and %.1f ms (%d photos of 4 MiB need %.2f s)"
                   % (megabits, round_trip_ms, rate / 1e6, round_trip * 1000, args.photos, payload_bits / rate))
             for name, took in seconds.items():
                 print("  %-7s %7.2f s, %.2f of the link" % (name, took, payload_bits / took / rate))
             tag = "wan-%dmbit-%dms" % (megabits, round_trip_ms)
-            summary.append("%s-of-link: %.2f (goal: >= %s)" % (tag, payload_bits / seconds["ours-3"] / rate, goal))
-            summary.append("%s-one-session-of-link: %.2f" % (tag, payload_bits / seconds["ours-1"] / rate))
-            if (megabits, round_trip_ms) == (300, 20):
+            if "ours-3" in seconds:
+                summary.append("%s-of-link: %.2f (goal: >= %s)" % (tag, payload_bits / seconds["ours-3"] / rate, goal))
+            if "ours-1" in seconds:
+                summary.append("%s-one-session-of-link: %.2f" % (tag, payload_bits / seconds["ours-1"] / rate))
+            if (megabits, round_trip_ms) == (300, 20) and "ours-3" in seconds:
                 summary.append("%s-vs-curl: %.2f (goal: <= 0.7)" % (tag, seconds["ours-3"] / seconds["curl"]))
         print()
         print("Summary")

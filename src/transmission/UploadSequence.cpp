@@ -415,10 +415,20 @@ void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string
 // order's own session (first) goes on with the order afterwards, back in the order directory; every
 // other one logs in here, and one the server refuses, or one that cannot get back after a break,
 // only leaves its photos to the others.
-void sendFromSession(const Order& order, const OrderJournal& journal, net::FtpClient& ftp, bool first,
-                     const std::set<std::string>& madeDirectories, PhotoQueue& queue, SessionsBoard& board,
-                     std::size_t index)
+// What the sessions of an order share; each reads the journal's photos it takes, the queue writes it.
+struct Sessions {
+    const Order& order;
+    const OrderJournal& journal;
+    const std::set<std::string>& madeDirectories;
+    PhotoQueue& queue;
+    SessionsBoard& board;
+    OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
+};
+
+void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::size_t index)
 {
+    const OrderJournal& journal = sessions.journal;
+    SessionsBoard& board = sessions.board;
     const net::ScopedWaitHook stopWhenAsked([&board] {
         if (board.stopping())
             throw Cancelled();
@@ -436,24 +446,20 @@ void sendFromSession(const Order& order, const OrderJournal& journal, net::FtpCl
         }
     }
     try {
-        OrderBytes bytes{.photos = static_cast<int>(journal.photos.size())};
-        for (const JournalPhoto& photo : journal.photos)
-            bytes.total += photo.size;
-        Upload upload(ftp, progress, order.retryPauses, bytes);
-        upload.joinOrder(journal.orderDirectory, madeDirectories, !first);
+        Upload upload(ftp, progress, sessions.order.retryPauses, sessions.bytes);
+        upload.joinOrder(journal.orderDirectory, sessions.madeDirectories, !first);
         int finished = 0;
         try {
-            while (const auto taken = queue.next(finished, first)) {
+            while (const auto taken = sessions.queue.next(finished, first)) {
                 finished = 0;
                 const JournalPhoto& photo = journal.photos[static_cast<std::size_t>(taken->number) - 1];
-                upload.enter(photo.directory);
-                if (!upload.failed()) {
-                    try {
+                try {
+                    upload.enter(photo.directory);
+                    if (!upload.failed())
                         upload.sendPhoto(taken->number, photo, taken->mayBeOnServer);
-                    } catch (const SessionLost&) {
-                        queue.giveBack(taken->number);
-                        throw;
-                    }
+                } catch (const SessionLost&) {
+                    sessions.queue.giveBack(taken->number);
+                    throw;
                 }
                 if (upload.failed())
                     break;
@@ -476,7 +482,7 @@ void sendFromSession(const Order& order, const OrderJournal& journal, net::FtpCl
 // what they tell; the order's own session among them. Returns once every session has ended, with
 // the first failure of any of them shown as the order's.
 void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upload, OrderJournal& journal,
-                            const std::string& journalFile, Progress& progress, int sessions)
+                            const std::string& journalFile, const OrderBytes& bytes, Progress& progress, int sessionCount)
 {
     std::vector<std::string> directories;
     for (const JournalPhoto& photo : journal.photos)
@@ -486,15 +492,14 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
     if (upload.failed())
         return;
 
-    OrderBytes start{.photo = journal.photosSent(), .photos = static_cast<int>(journal.photos.size())};
-    for (const JournalPhoto& photo : journal.photos) {
-        start.total += photo.size;
-        start.sent += photo.sent ? photo.size : 0;
-    }
-    SessionsBoard board(static_cast<std::size_t>(sessions), start);
+    OrderBytes start = bytes;
+    start.photo = journal.photosSent();
+    SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
     PhotoQueue queue(journal, journalFile, [&board] { return board.stopping(); });
+    Sessions sessions{order, journal, upload.madeDirectories(), queue, board,
+                      OrderBytes{.photos = start.photos, .total = start.total}};
     std::vector<std::unique_ptr<net::FtpClient>> others;
-    for (int i = 1; i < sessions; ++i)
+    for (int i = 1; i < sessionCount; ++i)
         others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
     {
         std::vector<std::jthread> threads;
@@ -508,11 +513,9 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
                 threads.clear();
             }
         } stopAndJoin{board, threads};
-        for (int i = 0; i < sessions; ++i) {
+        for (int i = 0; i < sessionCount; ++i) {
             net::FtpClient& session = i == 0 ? ftp : *others[static_cast<std::size_t>(i) - 1];
-            threads.emplace_back(sendFromSession, std::cref(order), std::cref(journal), std::ref(session), i == 0,
-                                 std::cref(upload.madeDirectories()), std::ref(queue), std::ref(board),
-                                 static_cast<std::size_t>(i));
+            threads.emplace_back(sendFromSession, std::ref(sessions), std::ref(session), i == 0, static_cast<std::size_t>(i));
         }
         board.showUntilEveryoneEnded(progress);
     }
@@ -549,7 +552,7 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();
         const int sessions = std::min(std::clamp(order.sessions, 1, order::kMostFtpSessions), unsent);
         if (sessions > 1)
-            sendPhotosOverSessions(order, ftp, upload, journal, journalFile, progress, sessions);
+            sendPhotosOverSessions(order, ftp, upload, journal, journalFile, bytes, progress, sessions);
         else
             sendPhotosOneByOne(upload, journal, journalFile);
 
