@@ -164,6 +164,24 @@ TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0002.eml")) << "one mail";
 }
 
+// A further session whose connection breaks and that cannot log in again gives its photo back: the
+// others send it on from the bytes the server holds, and the order goes through.
+TEST(SessionsRealServer, ASessionThatCannotComeBackLeavesItsPhotoToTheOthers)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
+    // The second session's connection, 3 ms into its first photo (one of the large ones).
+    test::CuttingProxy proxy(lab.ftpPort(), {{.afterServerReads = 1, .startingWith = "1", .delay = std::chrono::milliseconds(3),
+                                              .connection = 2}});
+    Order sent = test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10));
+    sent.sessions = 3;
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, lab.ftpRoot(), {});
+    EXPECT_EQ(proxy.cutsMade(), 1);
+    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    EXPECT_EQ(server.logins, 3) << "no new login: it had no tries";
+    EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+}
+
 // A photo that is no longer a file fails its session's upload: every session stops, the failure is
 // shown once, and neither the description nor the mail goes; the journal stays for a later run.
 TEST(SessionsRealServer, AFailureInOneSessionStopsThemAllAndIsShownOnce)

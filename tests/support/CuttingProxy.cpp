@@ -68,11 +68,12 @@ void CuttingProxy::accept()
         if (!client)
             continue;
         const int fd = ::dup(client->descriptor());
-        relays_.emplace_back([this, fd] { relay(fd); });
+        const int connection = static_cast<int>(relays_.size()) + 1;
+        relays_.emplace_back([this, fd, connection] { relay(fd, connection); });
     }
 }
 
-void CuttingProxy::relay(int client)
+void CuttingProxy::relay(int client, int connection)
 {
     const int server = connectToServer(serverPort_);
     // Commands and replies pass at once, as over a plain network path: no wait for an ACK to gather them.
@@ -98,7 +99,8 @@ void CuttingProxy::relay(int client)
             const std::lock_guard lock(mutex_);
             serverReads_.push_back(read);
             for (std::size_t i = 0; i < cuts_.size(); ++i) {
-                if (counted_[i] < cuts_[i].afterServerReads && read.starts_with(cuts_[i].startingWith)
+                const bool ofThisConnection = cuts_[i].connection == 0 || cuts_[i].connection == connection;
+                if (ofThisConnection && counted_[i] < cuts_[i].afterServerReads && read.starts_with(cuts_[i].startingWith)
                     && ++counted_[i] == cuts_[i].afterServerReads && !cutAt)
                     cutAt = std::chrono::steady_clock::now() + cuts_[i].delay;
             }

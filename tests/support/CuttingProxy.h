@@ -22,8 +22,10 @@ public:
         int afterServerReads;
         // …counting only reads that begin with this ("150"), or every read when empty (in TLS)…
         std::string startingWith = "";
-        // …and this long after that read was passed on.
+        // …and this long after that read was passed on…
         std::chrono::milliseconds delay{0};
+        // …counting only the reads of the connection accepted this many-th (from 1), or of every one (0).
+        int connection = 0;
     };
 
     CuttingProxy(int serverPort, std::vector<Cut> cuts);
@@ -38,7 +40,7 @@ public:
 
 private:
     void accept();
-    void relay(int client);
+    void relay(int client, int connection);
 
     const int serverPort_;
     Listener listener_;

@@ -44,12 +44,15 @@ struct TwentyPhotos {
         }
     }
 
-    // Sends them and expects each, byte for byte, and one description, under serverRoot.
-    void sendAndExpectArrived(transmission::Order order, const std::string& serverRoot)
+    // Sends them and expects each, byte for byte, and one description, under serverRoot. By default
+    // five tries after a break, each after a pause long enough for a server to finish with the broken
+    // session before the next one asks.
+    void sendAndExpectArrived(transmission::Order order, const std::string& serverRoot,
+                              std::vector<std::chrono::milliseconds> retryPauses
+                              = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(300)))
     {
         order.programDir = folder.path() + "/";
-        // Long enough for a server to finish with the broken session before the next one asks.
-        order.retryPauses = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(300));
+        order.retryPauses = std::move(retryPauses);
         const FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
         Regional formats = Regional::polish();
         EXPECT_TRUE(transmission::SendOrder(order, photos, clock, formats, progress));
