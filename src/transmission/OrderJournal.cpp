@@ -171,6 +171,15 @@ std::optional<FileState> fileState(const std::string& path)
                      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+bool OrderJournal::markUnderWay(int number)
+{
+    const auto at = std::ranges::lower_bound(underWay, number);
+    if (at != underWay.end() && *at == number)
+        return false;
+    underWay.insert(at, number);
+    return true;
+}
+
 void OrderJournal::markSent(int number)
 {
     JournalPhoto& photo = photos.at(static_cast<std::size_t>(number) - 1);

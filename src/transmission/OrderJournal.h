@@ -60,6 +60,8 @@ struct OrderJournal {
     std::vector<JournalPhoto> photos;
 
     int photosSent() const;
+    // The photo (from 1) is under way; whether it was not already.
+    bool markUnderWay(int number);
     // The photo (from 1) is on the server: sent, no longer under way, with the size and time its
     // file has now.
     void markSent(int number);

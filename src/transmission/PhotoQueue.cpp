@@ -40,11 +40,7 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
             waiting_.pop_front();
             ++sending_;
             taken = Taken{number, mayBeOnServer_.contains(number)};
-            auto& underWay = journal_.underWay;
-            if (!std::binary_search(underWay.begin(), underWay.end(), number)) {
-                underWay.insert(std::upper_bound(underWay.begin(), underWay.end(), number), number);
-                changed = true;
-            }
+            changed = journal_.markUnderWay(number) || changed;
             break;
         }
         if (!waitsForAll || sending_ == 0)

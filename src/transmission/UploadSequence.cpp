@@ -384,7 +384,6 @@ void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string
     // Only a photo an earlier run began may hold a part on the server; the one this run marks
     // under way ahead of starting it holds nothing yet.
     const std::set<int> begunBefore(journal.underWay.begin(), journal.underWay.end());
-    const auto isUnderWay = [&](int number) { return std::ranges::find(journal.underWay, number) != journal.underWay.end(); };
     for (std::size_t i = 0; i < journal.photos.size() && !upload.failed(); ++i) {
         const JournalPhoto& photo = journal.photos[i];
         if (photo.sent)
@@ -393,10 +392,8 @@ void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string
         if (upload.failed())
             break;
         const int number = static_cast<int>(i) + 1;
-        if (!isUnderWay(number)) {
-            journal.underWay.insert(std::ranges::upper_bound(journal.underWay, number), number);
+        if (journal.markUnderWay(number))
             writeJournal(journalFile, journal);
-        }
         upload.sendPhoto(number, photo, begunBefore.contains(number));
         if (upload.failed())
             break;
@@ -404,17 +401,12 @@ void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string
         // One write a photo: it is complete, and the next one is under way.
         const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
                                        [](const JournalPhoto& later) { return !later.sent; });
-        if (const int nextNumber = static_cast<int>(next - journal.photos.begin()) + 1;
-            next != journal.photos.end() && !isUnderWay(nextNumber))
-            journal.underWay.insert(std::ranges::upper_bound(journal.underWay, nextNumber), nextNumber);
+        if (next != journal.photos.end())
+            journal.markUnderWay(static_cast<int>(next - journal.photos.begin()) + 1);
         writeJournal(journalFile, journal);
     }
 }
 
-// Photos from the queue over one session until none is left for it, on a thread of its own. The
-// order's own session (first) goes on with the order afterwards, back in the order directory; every
-// other one logs in here, and one the server refuses, or one that cannot get back after a break,
-// only leaves its photos to the others.
 // What the sessions of an order share; each reads the journal's photos it takes, the queue writes it.
 struct Sessions {
     const Order& order;
@@ -425,6 +417,10 @@ struct Sessions {
     OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
 };
 
+// Photos from the queue over one session until none is left for it, on a thread of its own. The
+// order's own session (first) goes on with the order afterwards, back in the order directory; every
+// other one logs in here, and one the server refuses, or one that cannot get back after a break,
+// only leaves its photos to the others.
 void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::size_t index)
 {
     const OrderJournal& journal = sessions.journal;

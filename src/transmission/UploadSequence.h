@@ -9,6 +9,12 @@
 // goes on; a photo under way is continued from the bytes the server holds (SIZE), or deleted and sent
 // whole where the server cannot tell its size. Only when every try is spent does the step fail, with
 // the first cause in its detail. A refusal (a login, a permission, a full disk) fails at once.
+// With several sessions, the order's own session makes the order's directories; the photos are then
+// shared out over all of them, each on a thread of its own, while the calling thread shows what
+// they tell and keeps calling its wait hook (a customer's stop there stops every session). A
+// further session the server refuses, or one that cannot log in again after a break, leaves its
+// photos to the others; the first failure of any session stops them all and is the order's.
+// "Opis.Txt" and the mail follow once every session has ended, over the order's own session.
 
 #include "common/Clock.h"
 #include "common/Regional.h"
