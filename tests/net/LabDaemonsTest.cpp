@@ -27,11 +27,13 @@ namespace {
 
 const std::string kMailError = "Wystąpił błąd podczas wysyłania informacji mailem o zamówieniu.";
 
-// A whole order over FTPS to server, logged in as user.
+// A whole order over FTPS to server, logged in as user, over three sessions at once: each data
+// connection takes up its own session's TLS session.
 void sendsAWholeOrder(const test::LabDaemon& server, const std::string& user, const std::string& password)
 {
     test::ScriptedSmtpServer smtp;
     transmission::Order order = test::exampleOrder(server.port(), smtp.port(), "", std::chrono::seconds(10));
+    order.sessions = 3;
     order.ftp.tls = true;
     order.ftp.user = user;
     order.ftp.password = password;
