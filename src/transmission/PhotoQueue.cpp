@@ -31,6 +31,7 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
     if (finished > 0) {
         journal_.markSent(finished);
         --sending_;
+        allSent_ = waiting_.empty() && sending_ == 0;
         changed_.notify_all();
     }
     std::optional<Taken> taken;

@@ -7,6 +7,7 @@
 
 #include "transmission/OrderJournal.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     std::optional<Taken> next(int finished, bool waitsForAll);
     // A photo a session that leaves did not finish; whoever takes it asks the server first.
     void giveBack(int number);
+    // Whether every photo is sent: a session still logging in has nothing left to do.
+    bool allSent() const { return allSent_.load(std::memory_order_relaxed); }
 
 private:
     std::mutex mutex_;
@@ -43,6 +46,7 @@ private:
     std::deque<int> waiting_;
     std::set<int> mayBeOnServer_;
     int sending_ = 0;
+    std::atomic<bool> allSent_{false};
 };
 
 } // namespace fotozam::transmission

@@ -425,8 +425,9 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
 {
     const OrderJournal& journal = sessions.journal;
     SessionsBoard& board = sessions.board;
-    const net::ScopedWaitHook stopWhenAsked([&board] {
-        if (board.stopping())
+    // A further session still logging in when the others have sent every photo has nothing to do.
+    const net::ScopedWaitHook stopWhenAsked([&board, &queue = sessions.queue, first] {
+        if (board.stopping() || (!first && queue.allSent()))
             throw Cancelled();
     });
     SessionsBoard::SessionProgress progress(board, index);

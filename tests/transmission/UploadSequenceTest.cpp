@@ -142,6 +142,24 @@ TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
 
 // Regression: folders equal under the folder rule shared one directory, and a loose photo between
 // them made the order fail on the second make-directory.
+// Three sessions against a server that greets one connection at a time: the order's own session
+// makes the directories and sends the photos largest first; the others, never greeted, are given up
+// as soon as every photo is there, not after their time-out.
+TEST_F(SendOrderTest, SessionsTheServerNeverGreetsAreGivenUpOnceEveryPhotoIsThere)
+{
+    order.sessions = 3;
+    order.ftp.replyTimeout = std::chrono::seconds(100);  // longer than a test may take
+    add("A/1.jpg", true, "small");
+    add("luzem.jpg", false, std::string(5000, 'x'));
+    add("A/2.jpg", true, "medium size");
+    EXPECT_TRUE(send());
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "MKD " + dirOf("A"),
+                                    "APPE luzem.jpg", "CWD " + dirOf("A"), "APPE 2.jpg", "APPE 1.jpg", "CDUP",
+                                    "APPE Opis.Txt", "QUIT"}));
+    EXPECT_EQ(progress.failures(), Lines{});
+    EXPECT_EQ(smtp.messages().size(), 1u);
+}
+
 TEST_F(SendOrderTest, FoldersWithOneDirectoryNameGetDirectoriesOfTheirOwn)
 {
     add("a_b/1.jpg", true);
