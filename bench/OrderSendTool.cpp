@@ -3,7 +3,7 @@
 //
 //   order_send_tool [--sessions N] [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…
 //
-// Over one FTP session unless told otherwise. The FTP server is on 127.0.0.1 unless named, the
+// Over as many FTP sessions as the program uses when fsrv.ini says nothing, unless told otherwise. The FTP server is on 127.0.0.1 unless named, the
 // mail server on 127.0.0.1. Every file is a loose
 // photo with one print. Prints the seconds from the window's opening to its
 // closing, what the customer waits.
@@ -11,6 +11,7 @@
 #include "transmission/UploadSequence.h"
 
 #include "common/Paths.h"
+#include "order/SettingsFiles.h"
 #include "support/ExampleOrder.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/ProgressWindow.h"
@@ -24,7 +25,7 @@
 int main(int argc, char* argv[])
 {
     using namespace fotozam;
-    int sessions = 1;
+    int sessions = order::kDefaultFtpSessions;
     int first = 1;
     if (argc > 2 && std::string(argv[1]) == "--sessions") {
         sessions = std::stoi(argv[2]);

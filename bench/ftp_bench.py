@@ -3,8 +3,8 @@
 native discarding FTP server (discard_ftp_server), so that the client, not the server, sets the pace.
 
   (a) one 1 GiB file      (b) 500 files of 4 MiB in one login, like an order
-  (c) a whole order of 200 photos of 4 MiB, sent as the program sends it, through its progress
-      window offscreen (names, description, "Opis.Txt", the e-mail to the local lab's mail server),
+  (c) a whole order of 200 photos of 4 MiB, sent as the program sends it (over its default three
+      FTP sessions), through its progress window offscreen (names, description, "Opis.Txt", the e-mail to the local lab's mail server),
       against curl uploading the same photos; and an order of 300 photos of 1 MiB the same way,
       against our upload tool sending the same photos in one login
   (d) the 1 GiB file over explicit FTPS, against curl's FTPS upload (--ssl-reqd, passive: curl 7.88
