@@ -12,8 +12,9 @@
 
 namespace fotozam::bench {
 
-// The longest gap, in milliseconds, between two turns of the event loop while run runs.
-inline double longestGapWhile(const std::function<void()>& run)
+// The longest gap, in milliseconds, between two turns of the event loop while run runs, counted
+// from after (once a window run opens has had its first paint, which is no stall of what it does).
+inline double longestGapWhile(const std::function<void()>& run, int after = 0)
 {
     QElapsedTimer sinceLastTurn;
     qint64 longest = 0;
@@ -22,7 +23,7 @@ inline double longestGapWhile(const std::function<void()>& run)
         longest = std::max(longest, sinceLastTurn.nsecsElapsed());
         sinceLastTurn.restart();
     });
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(after, [&] {
         sinceLastTurn.start();
         turns.start(0);
     });

@@ -55,10 +55,7 @@ int main(int argc, char* argv[])
     const SystemClock clock;
     Regional formats = Regional::polish();
     test::ScriptedDialogs dialogs;
-    bool sent = false;
-    ui::ProgressWindow window({dialogs, "fotozam", photos, [&](transmission::Progress& progress) {
-                                   return sent = transmission::SendOrder(order, photos, clock, formats, progress);
-                               }});
+    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, order, clock, formats));
     const auto start = std::chrono::steady_clock::now();
     window.exec();
     std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -66,5 +63,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", message.text.c_str());
     for (const std::string& detail : dialogs.details)
         std::fprintf(stderr, "%s\n", detail.c_str());
+    const bool sent = dialogs.messages.size() == 1 && dialogs.messages[0].text == "Zamówienie zostało wysłane.";
     return sent ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // How alive the windows stay while an order goes out over a slow link: the real progress window
 // sends one 64 MiB photo to an FTP server that takes about 2 MB/s, offscreen, and a zero-interval
-// timer marks every turn of the event loop. The figure is the longest gap between two turns. The
+// timer marks every turn of the event loop. The figure is the longest gap between two turns once
+// the window is open (the order is sent from a thread of its own, the window's loop only shows). The
 // same loop with nothing to do is measured first: this machine's own pauses, which no program can
 // go below.
 
@@ -49,14 +50,14 @@ int main(int argc, char* argv[])
     const SystemClock clock;
     Regional formats = Regional::polish();
     test::ScriptedDialogs dialogs;
-    bool sent = false;
-    ui::ProgressWindow window({dialogs, "fotozam", photos, [&](transmission::Progress& progress) {
-        return sent = transmission::SendOrder(order, photos, clock, formats, progress);
-    }});
+    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, order, clock, formats));
     QElapsedTimer whole;
     whole.start();
-    const double upload = longestGapWhile([&] { window.exec(); });
+    // Counted once the window has had its first paint: opening a window is the startup figure's.
+    constexpr int kWindowOpened = 200;
+    const double upload = longestGapWhile([&] { window.exec(); }, kWindowOpened);
 
+    const bool sent = dialogs.messages.size() == 1 && dialogs.messages[0].text == "Zamówienie zostało wysłane.";
     std::printf("order sent: %s, in %.1f s\n", sent ? "yes" : "no", static_cast<double>(whole.elapsed()) / 1000);
     std::printf("\nSummary\n");
     std::printf("ui-longest-stall-upload: %.1f ms (goal: <= 100 ms)\n", upload);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the transmission shows while it runs: a status line, a progress bar, and the failure
-// messages. The progress window shows them (and pauses 100 ms so the line can be read, the windows
-// painted); tests and benchmarks record them.
+// messages. The progress window shows them, each line for 100 ms at least, without holding the
+// order up; tests and benchmarks record them.
 
 #include <cstdint>
 #include <exception>

@@ -343,10 +343,9 @@ net::FtpClient::Settings ftpSettings(const Order& order)
     return settings;
 }
 
-// Everything an order sends, worked out before it goes: the server names, the description with a
-// line for every photo, the order name, each photo's size and time.
-OrderJournal planOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
-                       Progress& progress)
+} // namespace
+
+OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats, Progress& progress)
 {
     CheckNames(photos, progress);
     progress.resetBar(photos.recordCount());
@@ -377,6 +376,8 @@ OrderJournal planOrder(const Order& order, order::PhotoList& photos, const Clock
     journal.description = description.text();
     return journal;
 }
+
+namespace {
 
 // The photos in the list's order over the order's own session.
 void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string& journalFile)
@@ -600,8 +601,12 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
 bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress)
 {
-    OrderJournal journal = planOrder(order, photos, clock, formats, progress);
-    return carryOut(order, journal, true, clock, progress);
+    return SendPlannedOrder(order, PlanOrder(order, photos, clock, formats, progress), clock, progress);
+}
+
+bool SendPlannedOrder(const Order& order, OrderJournal planned, const Clock& clock, Progress& progress)
+{
+    return carryOut(order, planned, true, clock, progress);
 }
 
 bool ResumeOrder(const Order& order, OrderJournal journal, const Clock& clock, Progress& progress)

@@ -61,6 +61,14 @@ struct Order {
 bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
                Progress& progress);
 
+// SendOrder in two halves, for a program that sends on another thread than the one that owns the
+// photo list: PlanOrder checks the names (the list's loose photos may get new names), switches the
+// formats and works out everything the order sends, the server names, the description, each
+// photo's size and time; SendPlannedOrder sends it as SendOrder does.
+OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+                       Progress& progress);
+bool SendPlannedOrder(const Order& order, OrderJournal planned, const Clock& clock, Progress& progress);
+
 // Finishes the order a journal tells of, into its directory on order's server: the photos not yet
 // there (the one under way continued from the server's bytes, or sent whole after a delete when the
 // file changed since), then "Opis.Txt" and the mail unless they went. Whether the order is now

@@ -620,15 +620,18 @@ void OrderForm::Button1Click()
     }
     if (!finishLeftOrder())
         return;
-    const transmission::Order details = order();
-    runInProgressWindow([&](transmission::Progress& progress) {
-        return transmission::SendOrder(details, Mem, environment_.clock, environment_.regional, progress);
-    });
+    runInProgressWindow(orderSending(environment_.dialogs, applicationTitle_, Mem, order(), environment_.clock,
+                                     environment_.regional));
 }
 
 void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission)
 {
-    ProgressWindow window({environment_.dialogs, applicationTitle_, Mem, transmission});
+    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, transmission});
+}
+
+void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
+{
+    ProgressWindow window(std::move(sending));
     const QScopedValueRollback shownWindow(sendingWindow_, &window);
     window.exec();
 }

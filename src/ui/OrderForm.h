@@ -11,6 +11,7 @@
 #include "order/PriceList.h"
 #include "order/SettingsFiles.h"
 #include "transmission/UploadSequence.h"
+#include "ui/ProgressWindow.h"
 
 #include <QWidget>
 
@@ -28,7 +29,6 @@ class QTableView;
 
 namespace fotozam::ui {
 
-class ProgressWindow;
 
 class PhotoGridModel;
 class PhotoPreviews;
@@ -84,6 +84,7 @@ private:
     // is reported and set aside. Whether a new order may go.
     bool finishLeftOrder();
     void runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission);
+    void runInProgressWindow(ProgressWindowEnvironment sending);
     void Button2Click();
     void SpeedButton3Click();
     void SpeedButton1Click();

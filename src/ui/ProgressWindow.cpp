@@ -4,7 +4,12 @@
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
 
+#include <mutex>
+#include <optional>
+#include <utility>
+
 #include <QApplication>
+#include <QMetaObject>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
@@ -25,7 +30,79 @@ constexpr std::uint64_t kSpeedJump = 4 << 20;
 
 } // namespace
 
-ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environment_(std::move(environment))
+// The Progress of the order's thread: each call is carried to the window's thread, in order; the
+// bytes, told after every piece, only as often as the window takes them; a failure waits there until
+// its box is closed.
+class ProgressWindow::FromOrderThread final : public transmission::Progress {
+public:
+    explicit FromOrderThread(ProgressWindow& window) : window_(window) {}
+
+    void status(const std::string& text) override
+    {
+        post([text](ProgressWindow& window) { window.status(text); });
+    }
+    void fileStatus(const std::string& text) override
+    {
+        post([text](ProgressWindow& window) { window.fileStatus(text); });
+    }
+    void resetBar(int maximum) override
+    {
+        post([maximum](ProgressWindow& window) { window.resetBar(maximum); });
+    }
+    void stepBar() override
+    {
+        post([](ProgressWindow& window) { window.stepBar(); });
+    }
+    void bytes(const transmission::OrderBytes& bytes) override
+    {
+        const std::lock_guard lock(mutex_);
+        latest_ = bytes;
+        if (std::exchange(bytesPending_, true))
+            return;
+        post([this](ProgressWindow& window) {
+            transmission::OrderBytes latest;
+            {
+                const std::lock_guard lock(mutex_);
+                latest = latest_;
+                bytesPending_ = false;
+            }
+            window.bytes(latest);
+        });
+    }
+    void failure(const std::string& message, const std::string& detail) override
+    {
+        QMetaObject::invokeMethod(&window_, [&] { window_.failure(message, detail); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    template <typename Call>
+    void post(Call call)
+    {
+        QMetaObject::invokeMethod(&window_, [this, call] { call(window_); }, Qt::QueuedConnection);
+    }
+
+    ProgressWindow& window_;
+    std::mutex mutex_;
+    transmission::OrderBytes latest_;
+    bool bytesPending_ = false;
+};
+
+ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
+                                       transmission::Order order, const Clock& clock, Regional& formats)
+{
+    auto planned = std::make_shared<std::optional<transmission::OrderJournal>>();
+    auto sent = std::make_shared<const transmission::Order>(std::move(order));
+    return {dialogs, std::move(applicationTitle), photos,
+            [planned, sent, &clock](transmission::Progress& progress) {
+                return transmission::SendPlannedOrder(*sent, std::move(planned->value()), clock, progress);
+            },
+            [planned, sent, &photos, &clock, &formats](transmission::Progress& progress) {
+                *planned = transmission::PlanOrder(*sent, photos, clock, formats, progress);
+            }};
+}
+
+ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
+    : environment_(std::move(environment)), fromOrderThread_(std::make_unique<FromOrderThread>(*this))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle("Dodaj katalog");
@@ -72,6 +149,11 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment) : environm
     lineTimer_->setTimerType(Qt::PreciseTimer);  // never early: a line has its 100 ms
     connect(lineTimer_, &QTimer::timeout, this, [this] { showPendingLine(); });
 
+    // The speed and the time left go on changing while no bytes come (a stalled connection).
+    paceTimer_ = new QTimer(this);
+    paceTimer_->setInterval(kPaceInterval);
+    connect(paceTimer_, &QTimer::timeout, this, [this] { showPace(false); });
+
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -96,6 +178,14 @@ void ProgressWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+ProgressWindow::~ProgressWindow()
+{
+    if (order_.joinable()) {
+        stop();
+        order_.join();
+    }
+}
+
 void ProgressWindow::Timer1Timer()
 {
     if (Done) {
@@ -113,35 +203,57 @@ void ProgressWindow::Timer1Timer()
     repaint();
     environment_.photos.disableControls();
     Busy = true;
-    bool stopped = false;
-    {
-        // Every network wait keeps the windows painted and takes the customer's stop; Busy turns away
-        // the ticks that come meanwhile. The stop is thrown once: the logout after it runs its course.
-        const net::ScopedWaitHook keepPainted([this] {
-            QCoreApplication::processEvents();
-            showPace(false);
-            if (stopAsked_ && !stopThrown_) {
-                stopThrown_ = true;
-                throw transmission::Cancelled();
-            }
-        });
-        bool sent = false;
-        // An error the transmission does not handle is reported, and the run still ends in order.
-        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &sent, &stopped] {
-            try {
-                sent = environment_.sendOrder(*this);
-            } catch (const transmission::Cancelled&) {
-                stopped = true;
-            }
-        });
-        // A customer unsure whether it went would send it again.
-        if (sent)
-            environment_.dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
+    bool prepared = false;
+    // An error the transmission does not handle is reported, and the run still ends in order.
+    order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &prepared] {
+        if (environment_.prepareOrder)
+            environment_.prepareOrder(*this);
+        prepared = true;
+    });
+    if (prepared) {
+        paceTimer_->start();
+        order_ = std::thread([this] { runOrder(); });
+    } else {
+        orderEnded({});
     }
+}
+
+void ProgressWindow::runOrder()
+{
+    Outcome outcome;
+    {
+        // Every network wait of the order takes the customer's stop, once: the logout after it runs
+        // its course.
+        const net::ScopedWaitHook stopWhenAsked([this, thrown = false]() mutable {
+            if (stopAsked_ && !std::exchange(thrown, true))
+                throw transmission::Cancelled();
+        });
+        try {
+            outcome.sent = environment_.sendOrder(*fromOrderThread_);
+        } catch (const transmission::Cancelled&) {
+            outcome.stopped = true;
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+    }
+    QMetaObject::invokeMethod(this, [this, outcome] { orderEnded(outcome); }, Qt::QueuedConnection);
+}
+
+void ProgressWindow::orderEnded(const Outcome& outcome)
+{
+    if (order_.joinable())
+        order_.join();
+    paceTimer_->stop();
+    if (outcome.error)
+        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
+                                  [&] { std::rethrow_exception(outcome.error); });
+    // A customer unsure whether it went would send it again.
+    if (outcome.sent)
+        environment_.dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
     Busy = false;
     environment_.photos.enableControls();
     Done = true;
-    if (stopped)
+    if (outcome.stopped)
         accept();
     else
         closeOnceTheLastLineHasHadItsTime();

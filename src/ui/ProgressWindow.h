@@ -2,22 +2,30 @@
 
 // The small window that shows an order being sent: a status line over a progress bar, and under
 // them a line with the photo under way, the speed and the time left, and a "Przerwij" button. Shown
-// modally; as soon as it is painted it runs the whole transmission, which keeps the windows painted
-// while it waits and says "Zamówienie zostało wysłane." when the order went through. Each status
-// line stays at least 100 ms so that it can be read, but the order does not wait for it: a line
-// that comes sooner waits for its turn, and one that a newer line overtakes meanwhile is never
-// shown. The window closes once the order has ended and its last line has had its 100 ms.
-// "Przerwij" or Escape stops the order at its next wait (within a second), which logs out; closing
-// the window asks first. A stopped order shows no box, and the window closes at once.
+// modally; as soon as it is painted it prepares the order on its own thread and sends it from a
+// thread of its own, while the window's event loop keeps turning; it says "Zamówienie zostało
+// wysłane." when the order went through. Each status line stays at least 100 ms so that it can be
+// read, but the order does not wait for it: a line that comes sooner waits for its turn, and one
+// that a newer line overtakes meanwhile is never shown. The window closes once the order has ended
+// and its last line has had its 100 ms. "Przerwij" or Escape stops the order at its next wait
+// (within a second), which logs out; closing the window asks first. A stopped order shows no box,
+// and the window closes at once.
 
+#include "common/Clock.h"
+#include "common/Regional.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
 #include "transmission/Progress.h"
+#include "transmission/UploadSequence.h"
 
 #include <QDialog>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,17 +40,29 @@ struct ProgressWindowEnvironment {
     order::Dialogs& dialogs;
     std::string applicationTitle;
     order::PhotoList& photos;
-    // The transmission, run once: whether the order went through completely.
+    // The transmission, run once on a thread of its own: whether the order went through completely.
+    // It touches nothing of the window's thread; its Progress calls reach the window in order, and a
+    // failure's box holds it until the box is closed.
     std::function<bool(transmission::Progress&)> sendOrder;
+    // Run first, on the window's thread: what the order takes from there (the photo list, which the
+    // grid shows, may get new names). None: nothing.
+    std::function<void(transmission::Progress&)> prepareOrder = {};
 };
+
+// The environment of an order sent as the send button sends it: planned on the window's thread,
+// sent from the order's own.
+ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
+                                       transmission::Order order, const Clock& clock, Regional& formats);
 
 class ProgressWindow : public QDialog, public transmission::Progress {
     Q_OBJECT
 
 public:
     explicit ProgressWindow(ProgressWindowEnvironment environment);
+    // A window closed while its order goes (the program ending) stops the order and waits for it.
+    ~ProgressWindow() override;
 
-    // Progress: each returns at once; a status line shows when its turn comes.
+    // Progress, on the window's thread: each returns at once; a status line shows when its turn comes.
     void status(const std::string& text) override;
     void fileStatus(const std::string& text) override;
     void resetBar(int maximum) override;
@@ -60,12 +80,22 @@ protected:
     void reject() override { stop(); }
 
 private:
+    class FromOrderThread;
+    struct Outcome {
+        bool sent = false;
+        bool stopped = false;
+        std::exception_ptr error;
+    };
+
     void Timer1Timer();
+    // On the order's thread.
+    void runOrder();
+    void orderEnded(const Outcome& outcome);
     // The line at once when the shown one has had its time, otherwise when it has.
     void showLine(const std::string& text);
     void showPendingLine();
     void closeOnceTheLastLineHasHadItsTime();
-    // Paints the bar and the lines between the order's network waits, at their pace.
+    // Paints the bar and the lines while the order is prepared on the window's thread, at their pace.
     void keepPainted();
     void stop();
     // The photo, the speed and the time left, at most every quarter of a second.
@@ -77,13 +107,15 @@ private:
     QLabel* Pace = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* lineTimer_ = nullptr;
+    QTimer* paceTimer_ = nullptr;
     std::optional<QString> pendingLine_;
     std::chrono::steady_clock::time_point lineShownAt_;
     std::chrono::steady_clock::time_point painted_;
     bool Done = false;
     bool Busy = false;
-    bool stopAsked_ = false;
-    bool stopThrown_ = false;
+    std::atomic<bool> stopAsked_{false};
+    std::unique_ptr<FromOrderThread> fromOrderThread_;
+    std::thread order_;
     transmission::OrderBytes bytes_;
     bool barFollowsBytes_ = false;
     // Bytes sent at moments of the last seconds, for the speed.

@@ -7,7 +7,6 @@
 #include "support/ScriptedFtpServer.h"
 #include "support/TempFolder.h"
 
-#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace fotozam::ui {
 namespace {
@@ -40,14 +41,6 @@ protected:
         windowPointer = nullptr;
     }
 
-    // Lets the window's event loop turn for a while.
-    static void letTimePass()
-    {
-        QEventLoop wait;
-        QTimer::singleShot(250, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-
     test::ScriptedDialogs dialogs;
     order::PhotoList photos;
     ProgressWindow* windowPointer = nullptr;
@@ -56,24 +49,29 @@ protected:
 
 TEST_F(ProgressWindowTest, RunsTheOrderOnceAsSoonAsItIsShownAndClosesAfterIt)
 {
-    int runs = 0;
+    std::atomic<int> runs = 0;
     QString shownDuringTheRun;
-    bool openAtTheEndOfTheRun = false;
+    int barDuringTheRun = -1;
+    bool openDuringTheRun = false;
+    QTimer::singleShot(150, [&] {
+        shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
+        barDuringTheRun = windowPointer->findChild<QProgressBar*>("PB")->value();
+        openDuringTheRun = windowPointer->isVisible();
+    });
     run([&](Progress& progress) {
         ++runs;
         progress.resetBar(2);
         progress.fileStatus("Zapisuję plik a.jpg na serwer");
-        shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
-        EXPECT_EQ(windowPointer->findChild<QProgressBar*>("PB")->value(), 1);
-        letTimePass();  // the window's timers that come while the order goes out start nothing
+        // The window's timers that come while the order goes out start nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.", "Plik: /home/ola/a.jpg\n550 Brak miejsca");
-        openAtTheEndOfTheRun = windowPointer->isVisible();
         return false;
     });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(atStart, std::make_pair(QString("FTP"), 0)) << "until the order starts";
     EXPECT_EQ(shownDuringTheRun, "Zapisuję plik a.jpg na serwer");
-    EXPECT_TRUE(openAtTheEndOfTheRun) << "the window stays while the order goes out";
+    EXPECT_EQ(barDuringTheRun, 1);
+    EXPECT_TRUE(openDuringTheRun) << "the window stays while the order goes out";
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{ShownMessage::Box, "", "Wystąpił błąd podczas wysyłania pliku na serwer FTP.",
                                           order::MessageIcon::Error}}));
@@ -172,26 +170,29 @@ TEST_F(ProgressWindowTest, AnErrorTheOrderDoesNotHandleIsReportedAndTheWindowSti
 }
 
 // Regression: every network wait blocked the window, which was not repainted and which the desktop
-// offered to kill. Now the event loop turns while a photo is stuck on its way.
+// offered to kill. Now the window's event loop turns while a photo is stuck on its way.
 TEST_F(ProgressWindowTest, TheWindowsStayAliveWhileTheServerTakesNothing)
 {
     test::ScriptedFtpServer ftp;
     test::TempFolder folder;
     test::writeFile(folder.file("a.jpg"), std::string(32 << 20, 'x'));
+    std::atomic<bool> uploading = false;
     int turnsDuringTheUpload = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { turnsDuringTheUpload += uploading ? 1 : 0; });
+    turns.start(10);
     run([&](Progress&) {
         net::FtpClient client({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
                                .replyTimeout = std::chrono::milliseconds(1000)});
         client.connect();
         ftp.stallDataConnection();
-        QTimer turns;
-        QObject::connect(&turns, &QTimer::timeout, [&] { ++turnsDuringTheUpload; });
-        turns.start(10);
+        uploading = true;
         EXPECT_THROW(client.append(folder.file("a.jpg")), Error);
+        uploading = false;
         client.disconnect();
         return false;
     });
-    EXPECT_GT(turnsDuringTheUpload, 0) << "a blocked wait would have given none";
+    EXPECT_GT(turnsDuringTheUpload, 50) << "a blocked wait would have given none";
 }
 
 TEST_F(ProgressWindowTest, IsTheDesignedSmallFramelessWindowWithAStopButtonUnderIt)
@@ -213,14 +214,17 @@ TEST_F(ProgressWindowTest, TheBarFollowsTheBytesAndThePhotoIsNamed)
 {
     std::pair<int, int> bar;
     QString pace;
+    QTimer::singleShot(150, [&] {
+        auto* pb = windowPointer->findChild<QProgressBar*>("PB");
+        bar = {pb->value(), pb->maximum()};
+        pace = windowPointer->findChild<QLabel*>("Pace")->text();
+    });
     run([&](Progress& progress) {
         progress.resetBar(2);
         progress.bytes({.photo = 1, .photos = 2, .sent = 0, .total = 400});
         progress.fileStatus("Zapisuję plik a.jpg na serwer");
         progress.bytes({.photo = 1, .photos = 2, .sent = 100, .total = 400});
-        auto* pb = windowPointer->findChild<QProgressBar*>("PB");
-        bar = {pb->value(), pb->maximum()};
-        pace = windowPointer->findChild<QLabel*>("Pace")->text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return false;
     });
     EXPECT_EQ(bar, std::make_pair(250, 1000)) << "a quarter of the bytes, not half of the photos";
@@ -234,12 +238,12 @@ protected:
     void runAStalledUpload(const std::function<void()>& customer)
     {
         test::writeFile(folder.file("a.jpg"), std::string(32 << 20, 'x'));
+        QTimer::singleShot(300, customer);
         run([&](Progress&) {
             net::FtpClient client({.host = "127.0.0.1", .port = ftp.port(), .user = "u", .password = "p",
                                    .replyTimeout = std::chrono::seconds(30)});
             client.connect();
             ftp.stallDataConnection();
-            QTimer::singleShot(200, customer);
             try {
                 client.append(folder.file("a.jpg"));
             } catch (...) {
