@@ -205,11 +205,13 @@ void ProgressWindow::Timer1Timer()
     Busy = true;
     bool prepared = false;
     // An error the transmission does not handle is reported, and the run still ends in order.
+    preparing_ = true;
     order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &prepared] {
         if (environment_.prepareOrder)
             environment_.prepareOrder(*this);
         prepared = true;
     });
+    preparing_ = false;
     if (prepared) {
         paceTimer_->start();
         order_ = std::thread([this] { runOrder(); });
@@ -318,6 +320,9 @@ void ProgressWindow::showPendingLine()
 
 void ProgressWindow::keepPainted()
 {
+    // Sent from its own thread, the order's progress comes through the event loop, which paints.
+    if (!preparing_)
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (now - painted_ < kPaintInterval)
         return;

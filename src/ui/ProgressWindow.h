@@ -113,6 +113,7 @@ private:
     std::chrono::steady_clock::time_point painted_;
     bool Done = false;
     bool Busy = false;
+    bool preparing_ = false;
     std::atomic<bool> stopAsked_{false};
     std::unique_ptr<FromOrderThread> fromOrderThread_;
     std::thread order_;
