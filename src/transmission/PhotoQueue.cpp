@@ -66,5 +66,4 @@ void PhotoQueue::giveBack(int number)
     changed_.notify_all();
 }
 
-
 } // namespace fotozam::transmission

@@ -4,20 +4,20 @@
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
 
-#include <mutex>
-#include <optional>
-#include <utility>
-
 #include <QApplication>
-#include <QMetaObject>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace fotozam::ui {
 namespace {
