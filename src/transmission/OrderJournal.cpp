@@ -117,8 +117,11 @@ std::string serverName(const Section& section, std::string_view key, bool mayBeE
 std::string underWayText(const std::vector<int>& underWay)
 {
     std::string text;
-    for (const int photo : underWay)
-        text += (text.empty() ? "" : ",") + std::to_string(photo);
+    for (const int photo : underWay) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(photo);
+    }
     return text.empty() ? "0" : text;
 }
 
