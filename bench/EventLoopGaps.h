@@ -31,12 +31,13 @@ inline double longestGapWhile(const std::function<void()>& run, int after = 0)
     return static_cast<double>(longest) / 1e6;
 }
 
-// The loop with nothing to do for a while: this machine's own pauses, which no program goes below.
-inline double longestIdleGap()
+// The loop with nothing to do for a while (by default 15 s): this machine's own pauses, which no
+// program goes below. The longer the while, the longer the rarest pause it sees.
+inline double longestIdleGap(int milliseconds = 15000)
 {
-    return longestGapWhile([] {
+    return longestGapWhile([milliseconds] {
         QEventLoop loop;
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
         loop.exec();
     });
 }

@@ -2,8 +2,8 @@
 // sends one 64 MiB photo to an FTP server that takes about 2 MB/s, offscreen, and a zero-interval
 // timer marks every turn of the event loop. The figure is the longest gap between two turns once
 // the window is open (the order is sent from a thread of its own, the window's loop only shows). The
-// same loop with nothing to do is measured first: this machine's own pauses, which no program can
-// go below.
+// same loop with nothing to do is measured after it, as long: this machine's own pauses, which no
+// program can go below.
 
 #include "ui/ProgressWindow.h"
 
@@ -30,7 +30,6 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    const double idle = bench::longestIdleGap();
 
     constexpr std::size_t kPhotoSize = 64 << 20;
     constexpr std::size_t kLinkBytesPerSecond = 2'000'000;
@@ -57,8 +56,11 @@ int main(int argc, char* argv[])
     constexpr int kWindowOpened = 200;
     const double upload = longestGapWhile([&] { window.exec(); }, kWindowOpened);
 
+    const qint64 uploadMilliseconds = whole.elapsed();
+    // Idle as long as the upload went, after it.
+    const double idle = bench::longestIdleGap(static_cast<int>(uploadMilliseconds));
     const bool sent = dialogs.messages.size() == 1 && dialogs.messages[0].text == "Zamówienie zostało wysłane.";
-    std::printf("order sent: %s, in %.1f s\n", sent ? "yes" : "no", static_cast<double>(whole.elapsed()) / 1000);
+    std::printf("order sent: %s, in %.1f s\n", sent ? "yes" : "no", static_cast<double>(uploadMilliseconds) / 1000);
     std::printf("\nSummary\n");
     std::printf("ui-longest-stall-upload: %.1f ms (goal: <= 100 ms)\n", upload);
     std::printf("ui-longest-stall-idle: %.1f ms (no goal: this machine's own pauses, for reference)\n", idle);
