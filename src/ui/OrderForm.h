@@ -29,7 +29,6 @@ class QTableView;
 
 namespace fotozam::ui {
 
-
 class PhotoGridModel;
 class PhotoPreviews;
 

@@ -24,11 +24,11 @@
 #include <chrono>
 #include <deque>
 #include <exception>
-#include <memory>
-#include <thread>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class QLabel;
 class QProgressBar;
