@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace fotozam::ui {
 namespace {
@@ -89,26 +88,13 @@ protected:
             << "the progress window has closed";
     }
 
-    // The lab's FTP record with the files by their names: "login", "begin NAME", "end NAME".
-    std::vector<std::string> ftpEvents() const
-    {
-        std::vector<std::string> events;
-        std::istringstream lines(readFile(lab.ftpEvents()));
-        for (std::string line; std::getline(lines, line);) {
-            const auto space = line.find(' ');
-            const std::string name = space == std::string::npos ? "" : fs::path(line.substr(space + 1)).filename().string();
-            events.push_back(line.substr(0, space == std::string::npos ? line.size() : space + 1) + name);
-        }
-        return events;
-    }
-
     test::LocalLab lab{{"--only", "ftp", "--only", "smtp"}};
 };
 
 TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
 {
     sendTheExampleOrder();
-    const std::vector<std::string> events = ftpEvents();
+    const std::vector<std::string> events = lab.ftpEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "login"), 3) << "a session for each photo";
     EXPECT_EQ(events.back(), "end Opis.Txt");
     EXPECT_EQ(std::count(events.end() - 2, events.end(), "begin Opis.Txt"), 1) << "the description after every photo";
@@ -119,7 +105,7 @@ TEST_F(OrderEndToEndTest, OneSessionSendsThePhotosOneAfterAnotherInTheListsOrder
     writeFile(folder.file("fsrv.ini"), "[Dane]\r\nNazwa=Fotolab\r\nHost=127.0.0.1\r\nPort=" + std::to_string(lab.ftpPort())
                                            + "\r\nPolaczenia=1\r\n");
     sendTheExampleOrder();
-    EXPECT_EQ(ftpEvents(), (std::vector<std::string>{"login", "begin łąka.jpg", "end łąka.jpg", "begin a.jpg", "end a.jpg",
+    EXPECT_EQ(lab.ftpEvents(), (std::vector<std::string>{"login", "begin łąka.jpg", "end łąka.jpg", "begin a.jpg", "end a.jpg",
                                                      "begin b.jpg", "end b.jpg", "begin Opis.Txt", "end Opis.Txt"}));
 }
 

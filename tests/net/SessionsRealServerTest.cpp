@@ -32,18 +32,17 @@ std::string nameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// The local laboratory's record: "login", "begin PATH", "end PATH", "cut PATH".
-std::vector<ServerEvent> labEvents(const std::string& record)
+// The local laboratory's record.
+std::vector<ServerEvent> labEvents(const test::LocalLab& lab)
 {
     std::vector<ServerEvent> events;
-    std::istringstream lines(test::readFile(record));
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : lab.ftpEvents()) {
         if (line == "login")
             events.push_back({ServerEvent::Login, ""});
         else if (line.starts_with("begin "))
-            events.push_back({ServerEvent::Begin, nameOf(line.substr(6))});
+            events.push_back({ServerEvent::Begin, line.substr(6)});
         else if (line.starts_with("end "))
-            events.push_back({ServerEvent::End, nameOf(line.substr(4))});
+            events.push_back({ServerEvent::End, line.substr(4)});
     }
     return events;
 }
@@ -103,7 +102,7 @@ TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToOurLaboratory)
     sent.sessions = 3;
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
-    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    const SessionsSeen server = seen(labEvents(lab));
     EXPECT_EQ(server.logins, 3);
     EXPECT_GE(server.mostAtOnce, 2u) << "the sessions send at the same time";
     EXPECT_EQ(server.photosEndedBeforeDescription, 20);
@@ -140,7 +139,7 @@ TEST(SessionsRealServer, AServerThatTakesOneSessionGetsTheOrderOverIt)
     sent.sessions = 3;
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
-    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    const SessionsSeen server = seen(labEvents(lab));
     EXPECT_EQ(server.logins, 1);
     EXPECT_EQ(server.mostAtOnce, 1u);
     EXPECT_EQ(server.photosEndedBeforeDescription, 20);
@@ -160,7 +159,7 @@ TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
     EXPECT_EQ(proxy.cutsMade(), 3);
-    EXPECT_EQ(seen(labEvents(lab.ftpEvents())).photosEndedBeforeDescription, 20);
+    EXPECT_EQ(seen(labEvents(lab)).photosEndedBeforeDescription, 20);
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0002.eml")) << "one mail";
 }
 
@@ -177,7 +176,7 @@ TEST(SessionsRealServer, ASessionThatCannotComeBackLeavesItsPhotoToTheOthers)
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot(), {});
     EXPECT_EQ(proxy.cutsMade(), 1);
-    const SessionsSeen server = seen(labEvents(lab.ftpEvents()));
+    const SessionsSeen server = seen(labEvents(lab));
     EXPECT_EQ(server.logins, 3) << "no new login: it had no tries";
     EXPECT_EQ(server.photosEndedBeforeDescription, 20);
 }
@@ -212,7 +211,7 @@ TEST(SessionsRealServer, AStopEndsEverySession)
     sent.sessions = 3;
     bool stopped = false;
     const net::ScopedWaitHook customer([&] {
-        if (!stopped && seen(labEvents(lab.ftpEvents())).mostAtOnce >= 2) {
+        if (!stopped && seen(labEvents(lab)).mostAtOnce >= 2) {
             stopped = true;
             throw Cancelled();
         }

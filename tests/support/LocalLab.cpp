@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -93,6 +95,19 @@ void LocalLab::stop()
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+std::vector<std::string> LocalLab::ftpEvents() const
+{
+    std::vector<std::string> events;
+    std::istringstream lines(readFile(folder_.file("ftp-events.log")));
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        events.push_back(space == std::string::npos
+                             ? line
+                             : line.substr(0, space + 1) + std::filesystem::path(line.substr(space + 1)).filename().string());
+    }
+    return events;
 }
 
 } // namespace fotozam::test

@@ -32,8 +32,9 @@ public:
     std::string ftpRoot() const { return folder_.file("ftp"); }
     std::string mailFolder() const { return folder_.file("mail"); }
     std::string webRoot() const { return folder_.file("web"); }
-    // What the FTP servers saw, a line each in order: "login", "begin PATH", "end PATH", "cut PATH".
-    std::string ftpEvents() const { return folder_.file("ftp-events.log"); }
+    // What the FTP servers saw so far, in order, each file by its name alone: "login", "begin NAME"
+    // when an upload started, "end NAME" when it was complete, "cut NAME" when it broke off.
+    std::vector<std::string> ftpEvents() const;
 
 private:
     void stop();
