@@ -95,11 +95,18 @@ SessionsSeen seen(const std::vector<ServerEvent>& events)
     return out;
 }
 
+// An order to these servers over three sessions, with the usual waits.
+Order overThreeSessions(int ftpPort, int smtpPort)
+{
+    Order order = test::exampleOrder(ftpPort, smtpPort, "", std::chrono::seconds(10));
+    order.sessions = 3;
+    return order;
+}
+
 TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToOurLaboratory)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
-    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), "", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
     const SessionsSeen server = seen(labEvents(lab));
@@ -116,12 +123,11 @@ TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToVsftpd)
         GTEST_SKIP() << reason;
     test::Vsftpd vsftpd;
     test::ScriptedSmtpServer smtp;
-    Order sent = test::exampleOrder(vsftpd.port(), smtp.port(), "", std::chrono::seconds(10));
+    Order sent = overThreeSessions(vsftpd.port(), smtp.port());
     sent.ftp.tls = true;
     sent.ftp.user = test::Vsftpd::kUser;
     sent.ftp.password = test::Vsftpd::kPassword;
     sent.trustedCertificateFile = vsftpd.certificate();
-    sent.sessions = 3;
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, vsftpd.received());
     const SessionsSeen server = seen(vsftpdEvents(vsftpd.file("vsftpd.log")));
@@ -135,8 +141,7 @@ TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToVsftpd)
 TEST(SessionsRealServer, AServerThatTakesOneSessionGetsTheOrderOverIt)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--ftp-sessions", "1"});
-    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), "", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
     const SessionsSeen server = seen(labEvents(lab));
@@ -154,8 +159,7 @@ TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
     test::CuttingProxy proxy(lab.ftpPort(), {{2, "1", std::chrono::milliseconds(3)},
                                              {8, "226"},
                                              {12, "1", std::chrono::milliseconds(3)}});
-    Order sent = test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(proxy.port(), lab.smtpPort());
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
     EXPECT_EQ(proxy.cutsMade(), 3);
@@ -171,8 +175,7 @@ TEST(SessionsRealServer, ASessionThatCannotComeBackLeavesItsPhotoToTheOthers)
     // The second session's connection, 3 ms into its first photo (one of the large ones).
     test::CuttingProxy proxy(lab.ftpPort(), {{.afterServerReads = 1, .startingWith = "1", .delay = std::chrono::milliseconds(3),
                                               .connection = 2}});
-    Order sent = test::exampleOrder(proxy.port(), lab.smtpPort(), "", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(proxy.port(), lab.smtpPort());
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot(), {});
     EXPECT_EQ(proxy.cutsMade(), 1);
@@ -187,13 +190,10 @@ TEST(SessionsRealServer, AFailureInOneSessionStopsThemAllAndIsShownOnce)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
     test::TwentyPhotos order;
-    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), order.folder.path() + "/", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
     std::filesystem::remove(order.folder.file("Wakacje/15.jpg"));
     std::filesystem::create_directory(order.folder.file("Wakacje/15.jpg"));
-    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-    Regional formats = Regional::polish();
-    EXPECT_FALSE(SendOrder(sent, order.photos, clock, formats, order.progress));
+    EXPECT_FALSE(order.send(sent));
     EXPECT_EQ(order.progress.failures(), std::vector<std::string>{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
     EXPECT_FALSE(std::filesystem::exists(order.serverPath(lab.ftpRoot(), "Opis.Txt")));
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));
@@ -207,8 +207,7 @@ TEST(SessionsRealServer, AStopEndsEverySession)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
     test::TwentyPhotos order;
-    Order sent = test::exampleOrder(lab.ftpPort(), lab.smtpPort(), order.folder.path() + "/", std::chrono::seconds(10));
-    sent.sessions = 3;
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
     bool stopped = false;
     const net::ScopedWaitHook customer([&] {
         if (!stopped && seen(labEvents(lab)).mostAtOnce >= 2) {
@@ -216,9 +215,7 @@ TEST(SessionsRealServer, AStopEndsEverySession)
             throw Cancelled();
         }
     });
-    const test::FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-    Regional formats = Regional::polish();
-    EXPECT_THROW(SendOrder(sent, order.photos, clock, formats, order.progress), Cancelled);
+    EXPECT_THROW(order.send(sent), Cancelled);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(order.progress.failures(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(order.serverPath(lab.ftpRoot(), "Opis.Txt")));

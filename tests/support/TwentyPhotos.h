@@ -44,6 +44,15 @@ struct TwentyPhotos {
         }
     }
 
+    // Sends them as order says, from the folder they are in; whether the order went through.
+    bool send(transmission::Order order)
+    {
+        order.programDir = folder.path() + "/";
+        const FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
+        Regional formats = Regional::polish();
+        return transmission::SendOrder(order, photos, clock, formats, progress);
+    }
+
     // Sends them and expects each, byte for byte, and one description, under serverRoot. By default
     // five tries after a break, each after a pause long enough for a server to finish with the broken
     // session before the next one asks.
@@ -51,11 +60,8 @@ struct TwentyPhotos {
                               std::vector<std::chrono::milliseconds> retryPauses
                               = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(300)))
     {
-        order.programDir = folder.path() + "/";
         order.retryPauses = std::move(retryPauses);
-        const FixedClock clock({2026, 12, 9, 9, 5, 7, 0});
-        Regional formats = Regional::polish();
-        EXPECT_TRUE(transmission::SendOrder(order, photos, clock, formats, progress));
+        EXPECT_TRUE(send(std::move(order)));
         EXPECT_EQ(progress.failures(), std::vector<std::string>{});
 
         std::uintmax_t held = 0;
