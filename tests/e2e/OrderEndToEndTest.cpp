@@ -41,15 +41,21 @@ protected:
         return out;
     }
 
+    // Types the customer's first name, surname, address, e-mail address and telephone.
+    void typeCustomer(const char* firstName, const char* surname, const char* address, const char* mail, const char* phone)
+    {
+        test::type(control("EdImie"), firstName);
+        test::type(control("EdNazwisko"), surname);
+        test::type(control("MAdr"), address);
+        test::type(control("EdMail"), mail);
+        test::type(control("EdTel"), phone);
+    }
+
     // Fills in the form for three photos, sends them and expects them on the server and in the mail.
     void sendTheExampleOrder()
     {
         open();
-        test::type(control("EdImie"), "Łukasz");
-        test::type(control("EdNazwisko"), "Nowak Żak");
-        test::type(control("MAdr"), "ul. Długa 1\n00-001 Warszawa");
-        test::type(control("EdMail"), "lukasz@example.pl");
-        test::type(control("EdTel"), "600 100 200");
+        typeCustomer("Łukasz", "Nowak Żak", "ul. Długa 1\n00-001 Warszawa", "lukasz@example.pl", "600 100 200");
         test::type(control("MUwagi"), "Proszę szybko");
 
         const std::string loose = photo("luzem/łąka.jpg");
@@ -115,11 +121,7 @@ TEST_F(OrderEndToEndTest, OneSessionSendsThePhotosOneAfterAnotherInTheListsOrder
 TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 {
     open();
-    test::type(control("EdImie"), "Åse");
-    test::type(control("EdNazwisko"), "Nowak/Kowalska");
-    test::type(control("MAdr"), "Storgata 1");
-    test::type(control("EdMail"), "ase@example.no");
-    test::type(control("EdTel"), "600");
+    typeCustomer("Åse", "Nowak/Kowalska", "Storgata 1", "ase@example.no", "600");
 
     const std::vector<std::string> loose = {"luzem/日本.jpg", "luzem/中国.jpg", "luzem/Дом.jpg", "luzem/Сад.jpg",
                                             "luzem/Ålesund.jpg", "luzem/Ølesund.jpg", "luzem/X.JPG", "luzem/x.jpg",
@@ -163,11 +165,7 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
 {
     open();
-    test::type(control("EdImie"), "Jan");
-    test::type(control("EdNazwisko"), "Kowalski");
-    test::type(control("MAdr"), "ul. Długa 1");
-    test::type(control("EdMail"), "jan@example.pl");
-    test::type(control("EdTel"), "600");
+    typeCustomer("Jan", "Kowalski", "ul. Długa 1", "jan@example.pl", "600");
     writeFile(photo("duze.jpg"), bytes(1, 96 << 20));
     writeFile(photo("male.jpg"), bytes(2, 5000));
     addFiles({photo("duze.jpg"), photo("male.jpg")});
