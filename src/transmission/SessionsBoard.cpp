@@ -25,11 +25,7 @@ void SessionsBoard::SessionProgress::bytes(const OrderBytes& bytes)
 
 void SessionsBoard::SessionProgress::failure(const std::string& message, const std::string& detail)
 {
-    const std::lock_guard lock(board_.mutex_);
-    if (!board_.failure_ && !board_.error_)
-        board_.failure_ = Failure{message, detail};
-    board_.stopping_ = true;
-    board_.news_.notify_all();
+    board_.stopWith(Failure{message, detail}, nullptr);
 }
 
 void SessionsBoard::post(Line line)
@@ -46,9 +42,16 @@ void SessionsBoard::stop()
 
 void SessionsBoard::fail(std::exception_ptr error)
 {
+    stopWith(std::nullopt, std::move(error));
+}
+
+void SessionsBoard::stopWith(std::optional<Failure> failure, std::exception_ptr error)
+{
     const std::lock_guard lock(mutex_);
-    if (!failure_ && !error_)
+    if (!failure_ && !error_) {
+        failure_ = std::move(failure);
         error_ = std::move(error);
+    }
     stopping_ = true;
     news_.notify_all();
 }

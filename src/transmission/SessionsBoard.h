@@ -67,6 +67,8 @@ private:
     };
 
     void post(Line line);
+    // Keeps the first failure or error (one of the two given), and stops every session.
+    void stopWith(std::optional<Failure> failure, std::exception_ptr error);
 
     mutable std::mutex mutex_;
     std::condition_variable news_;
