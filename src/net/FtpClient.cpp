@@ -22,6 +22,7 @@ constexpr std::chrono::milliseconds kQuitReplyWait{10};
 // when it is quick. After a data connection that went silent none is awaited: the network is likely
 // silent too, and the wait already spent is the one promised.
 constexpr std::chrono::milliseconds kReplyAfterDataFailure{2000};
+constexpr std::chrono::milliseconds kConfirmationAfterStop{2000};
 
 bool accepts(std::initializer_list<int> accepted, int code)
 {
@@ -223,30 +224,55 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     try {
         if (settings_.tls)
             data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
-        const auto onServer = [&](std::size_t sent) {
+        const auto onServer = [&](std::size_t taken) {
             if (sentBytes)
-                sentBytes(from + sent);
+                sentBytes(from + taken);
         };
-        changed = file.changeAfter(from + data->sendFile(file.fd(), file.size() - from, onServer));
+        const std::size_t handedOver = data->sendFile(file.fd(), file.size() - from, onServer);
+        changed = file.changeAfter(from + handedOver);
+        // A photo sent as neither its old nor its new self must not count as sent: the transfer is
+        // broken off, not ended.
+        if (changed.empty())
+            data->waitUntilTaken(handedOver, onServer);
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);
     }
-    // A photo sent as neither its old nor its new self must not count as sent: the transfer is
-    // broken off, not ended.
     if (!changed.empty()) {
         data->close();
         throw Error(withQuickReply(changed));
     }
-    // The server's reply is due within the reply time-out of the last byte sent, its wait for the
+    // The server's reply is due within the reply time-out of the last byte taken, its wait for the
     // end of the data included.
-    const auto sent = std::chrono::steady_clock::now();
-    data->finish(settings_.replyTimeout);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(sent + settings_.replyTimeout
+    const auto taken = std::chrono::steady_clock::now();
+    data->finish(std::min(settings_.replyTimeout, TcpConnection::finishLimit));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(taken + settings_.replyTimeout
                                                                              - std::chrono::steady_clock::now());
-    const FtpReply done = readReply(std::max(left, std::chrono::milliseconds(1)));
+    const FtpReply done = finalReply(std::max(left, std::chrono::milliseconds(1)));
     if (!accepts({225, 226, 250}, done.code))
         throw FtpError(done);
+}
+
+FtpReply FtpClient::finalReply(std::chrono::milliseconds timeout)
+{
+    try {
+        return readReply(timeout);
+    } catch (const NetError&) {
+        throw;
+    } catch (...) {
+        // A stop while the server confirms a photo it has whole: its word is awaited a little longer,
+        // so that the photo counts as sent. The stop lands at the next wait.
+        const WithoutWaitHook confirming;
+        std::optional<FtpReply> reply;
+        try {
+            reply = readReplyIfAny(std::min(timeout, kConfirmationAfterStop));
+        } catch (const NetError&) {
+            // No word came: the stop stands.
+        }
+        if (reply && accepts({225, 226, 250}, reply->code))
+            return *reply;
+        throw;
+    }
 }
 
 void FtpClient::throwWithQuickReply(const NetError& dataFailure)
@@ -271,6 +297,7 @@ void FtpClient::disconnect() noexcept
 {
     if (!control_)
         return;
+    const WithoutWaitHook goodbye;
     try {
         if (control_->isOpen() && !control_->broken()) {
             control_->setStallTimeout(std::min(settings_.replyTimeout, TcpConnection::goodbyeLimit));
@@ -278,8 +305,7 @@ void FtpClient::disconnect() noexcept
             readReplyIfAny(kQuitReplyWait);
         }
     } catch (...) {
-        // Leaving is all that is left to do: a server that does not answer changes nothing, and a
-        // request to stop meets a goodbye already under way.
+        // Leaving is all that is left to do: a server that does not answer changes nothing.
     }
     control_.reset();
 }

@@ -63,7 +63,9 @@ public:
     // one that went silent throws TimeoutError at once. A file that is shorter, longer or written
     // when its upload ends throws Error: what the server got is neither version of it.
     // From a byte other than the first (from), only the file's end goes, appended to what the
-    // server holds; sentBytes hears after each piece how many bytes of the file the server holds.
+    // server holds; sentBytes hears after each piece how many bytes of the file the network has
+    // taken (those still in this end's buffer not counted), and the final reply is awaited only once
+    // it has taken them all.
     using SentBytes = std::function<void(std::uint64_t)>;
     void append(const std::string& localPath, const std::string& remoteName = "", std::uint64_t from = 0,
                 const SentBytes& sentBytes = {});
@@ -75,7 +77,9 @@ public:
     void deleteFile(const std::string& name);
 
     // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is
-    // sent through a broken connection (a failed handshake, a stall, a reset). Never throws.
+    // sent through a broken connection (a failed handshake, a stall, a reset). A goodbye: the wait
+    // hook is not called, and a stop that ended the last operation does not keep QUIT back. Never
+    // throws.
     void disconnect() noexcept;
 
 private:
@@ -85,6 +89,10 @@ private:
     // Throws TimeoutError when no whole reply came within the timeout.
     FtpReply readReply(std::chrono::milliseconds timeout);
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
+    // The reply that says whether an upload arrived. A stop thrown by the wait hook meanwhile waits
+    // up to 2 s more, without the hook, for a confirmation, which is then returned; otherwise the
+    // stop is thrown on.
+    FtpReply finalReply(std::chrono::milliseconds timeout);
     FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);
     void login();
     // After a failed transfer: a silent one is thrown at once; otherwise the server's reply, when it

@@ -170,11 +170,14 @@ void SmtpClient::disconnect()
     authenticated_ = false;
     if (!connection_)
         return;
+    const WithoutWaitHook goodbye;
     std::optional<SmtpReply> reply;
     try {
         if (isConnected()) {
+            const auto limit = std::min(settings_.replyTimeout, TcpConnection::goodbyeLimit);
+            connection_->setStallTimeout(limit);
             write("QUIT\r\n");
-            reply = readReply();
+            reply = readReplyWithin(limit);
         }
     } catch (...) {
         closeQuietly();
@@ -260,11 +263,16 @@ void SmtpClient::write(const std::string& lines)
 
 SmtpReply SmtpClient::readReply()
 {
+    return readReplyWithin(settings_.replyTimeout);
+}
+
+SmtpReply SmtpClient::readReplyWithin(std::chrono::milliseconds timeout)
+{
     if (!connection_ || !connection_->isOpen())
         throw NetError("Not connected");
-    if (auto reply = readServerReply<SmtpReplyAssembler>(*connection_, settings_.replyTimeout))
+    if (auto reply = readServerReply<SmtpReplyAssembler>(*connection_, timeout))
         return *reply;
-    throw TimeoutError("No reply from the server within " + std::to_string(settings_.replyTimeout.count() / 1000) + " s");
+    throw TimeoutError("No reply from the server within " + std::to_string(timeout.count() / 1000) + " s");
 }
 
 SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<int> accepted)
@@ -278,6 +286,7 @@ SmtpReply SmtpClient::expect(const std::string& command, std::initializer_list<i
 
 void SmtpClient::disconnectAfterFailure() noexcept
 {
+    const WithoutWaitHook goodbye;
     try {
         if (connection_ && connection_->isOpen() && !connection_->broken() && !connection_->peerClosed()) {
             const auto limit = std::min(settings_.replyTimeout, TcpConnection::goodbyeLimit);
@@ -286,7 +295,7 @@ void SmtpClient::disconnectAfterFailure() noexcept
             readServerReply<SmtpReplyAssembler>(*connection_, limit);
         }
     } catch (...) {
-        // The connection is being given up: a goodbye that fails, or is asked to stop, changes nothing.
+        // The connection is being given up: a goodbye that fails changes nothing.
     }
     closeQuietly();
 }

@@ -96,8 +96,9 @@ public:
     // by "RSET" and thrown. An address holding CR or LF fails before anything is sent.
     void send(const MailMessage& message, const Clock& clock);
 
-    // "QUIT", expecting 221. The connection is closed and the authentication forgotten in every
-    // case; a wrong reply or a failure is thrown after that.
+    // "QUIT", expecting 221 within 5 s at most (a goodbye: the wait hook is not called). The
+    // connection is closed and the authentication forgotten in every case; a wrong reply or a
+    // failure is thrown after that.
     void disconnect();
 
     // The goodbye after a failure, best effort: "QUIT" and its reply within 5 s at most, nothing
@@ -111,6 +112,7 @@ private:
     void write(const std::string& lines);
     // Throws TimeoutError when no whole reply came within the reply time-out.
     SmtpReply readReply();
+    SmtpReply readReplyWithin(std::chrono::milliseconds timeout);
     SmtpReply expect(const std::string& command, std::initializer_list<int> accepted);
     void authenticate();
     void sendPipelined(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data);

@@ -18,7 +18,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,20 +93,20 @@ int remainingMilliseconds(Deadline deadline)
 
 // Whether fd became ready for events before the deadline. With a wait hook, waits in short slices
 // and calls it between them when due: on virtual machines a long sleep can wake up a hundred
-// milliseconds late, a short one hardly ever (bench/UiStallBench.cpp).
+// milliseconds late, a short one hardly ever (bench/UiStallBench.cpp). Readiness is looked at before
+// the hook: a reply already there is taken, not lost to a stop asked meanwhile.
 bool pollUntil(int fd, short events, Deadline deadline)
 {
     constexpr int kHookedSliceMilliseconds = 5;
-    for (;;) {
-        callWaitHookIfDue();
+    for (int slice = 0;; slice = waitHook && !inWaitHook ? std::min(remainingMilliseconds(deadline), kHookedSliceMilliseconds)
+                                                          : remainingMilliseconds(deadline)) {
         pollfd waiting{fd, events, 0};
-        const int slice = waitHook && !inWaitHook ? std::min(remainingMilliseconds(deadline), kHookedSliceMilliseconds)
-                                                  : remainingMilliseconds(deadline);
         const int ready = ::poll(&waiting, 1, slice);
         if (ready > 0)
             return true;
         if (ready < 0 && errno != EINTR)
             throwSystemError("poll");
+        callWaitHookIfDue();
         if (ready == 0 && std::chrono::steady_clock::now() >= deadline)
             return false;
     }
@@ -284,12 +286,16 @@ bool TcpConnection::waitFor(short events, Deadline deadline) const
 }
 
 template <typename Operation>
-auto TcpConnection::breaksOnFailure(Operation operation)
+auto TcpConnection::breaksOnFailure(Operation operation, const bool* wrote)
 {
     try {
         return operation();
-    } catch (...) {
+    } catch (const NetError&) {
         broken_ = true;
+        throw;
+    } catch (...) {
+        if (wrote && *wrote)
+            broken_ = true;
         throw;
     }
 }
@@ -299,6 +305,8 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
 {
     if (fd_ < 0)
         throw NetError("Not connected");
+    // A handshake half done leaves nothing to say goodbye through, whatever ended it.
+    const bool halfDone = true;
     breaksOnFailure([&] {
         if (!buffer_.empty())
             throw NetError("TLS: the server sent more after its go-ahead, before the handshake");
@@ -332,7 +340,7 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
             if (!waitFor(wait, deadline))
                 throw TimeoutError("TLS handshake: no answer within the time-out");
         }
-    });
+    }, &halfDone);
 }
 
 TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
@@ -438,24 +446,27 @@ void TcpConnection::writeAll(std::string_view bytes)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
+    bool wrote = false;
     breaksOnFailure([&] {
         Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
         while (!bytes.empty()) {
             const Moved moved = transmit(bytes.data(), bytes.size());
             if (moved.count > 0) {
+                wrote = true;
                 bytes.remove_prefix(static_cast<std::size_t>(moved.count));
                 stalled = std::chrono::steady_clock::now() + stallTimeout_;
-                callWaitHookIfDue();
+                if (!bytes.empty())
+                    callWaitHookIfDue();
             } else if (!waitFor(moved.waitFor, stalled)) {
                 throw TimeoutError("Timed out sending: the peer takes no data");
             }
         }
-    });
+    }, &wrote);
 }
 
 // Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
 // buffers were slower (bench/ftp_bench.py).
-std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& sentSoFar)
+std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& taken)
 {
     if (fd_ < 0)
         throw NetError("Not connected");
@@ -471,10 +482,45 @@ std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const 
             throwSystemError("read");
         writeAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         sent += static_cast<std::size_t>(n);
-        if (sentSoFar)
-            sentSoFar(sent);
+        if (taken)
+            taken(sent - std::min(sent, unsentBytes()));
+        // Between pieces too: a fast network may never make a piece wait.
+        callWaitHookIfDue();
     }
     return sent;
+}
+
+void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken)
+{
+    if (fd_ < 0)
+        throw NetError("Not connected");
+    breaksOnFailure([&] {
+        constexpr auto kLook = std::chrono::milliseconds(5);
+        std::size_t unsent = unsentBytes();
+        Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
+        while (unsent > 0) {
+            // No event tells that the buffer emptied: it is looked at every few milliseconds. A reset
+            // empties it, and the peer's reply then says what happened.
+            pollUntil(-1, 0, std::min(stalled, std::chrono::steady_clock::now() + kLook));
+            const std::size_t now = unsentBytes();
+            if (now < unsent) {
+                unsent = now;
+                stalled = std::chrono::steady_clock::now() + stallTimeout_;
+                if (taken)
+                    taken(handedOver - std::min(handedOver, unsent));
+            } else if (std::chrono::steady_clock::now() >= stalled) {
+                throw TimeoutError("Timed out sending: the peer takes no data");
+            }
+        }
+    });
+}
+
+std::size_t TcpConnection::unsentBytes() const
+{
+    int unsent = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent < 0)
+        return 0;
+    return static_cast<std::size_t>(unsent);
 }
 
 std::string TcpConnection::localAddress() const
@@ -515,6 +561,7 @@ void TcpConnection::finish(Milliseconds timeout) noexcept
 {
     if (fd_ < 0)
         return;
+    const WithoutWaitHook cleanUp;
     endTls();
     ::shutdown(fd_, SHUT_WR);
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;

@@ -35,6 +35,16 @@ private:
     std::function<void()> previous_;
 };
 
+// While it lives, the waits of this thread's connections call no hook: clean-up and goodbyes run
+// their own short, bounded course, so a stop asked meanwhile can never throw through them.
+class WithoutWaitHook {
+public:
+    WithoutWaitHook() = default;
+
+private:
+    ScopedWaitHook none_{{}};
+};
+
 // Waits for duration as the connections wait: calling the wait hook at least every kWaitHookInterval.
 void pauseLikeAWait(std::chrono::milliseconds duration);
 
@@ -96,9 +106,18 @@ public:
     void setStallTimeout(Milliseconds timeout) { stallTimeout_ = timeout; }
 
     // Sends up to size bytes of an open file from its current position, a piece at a time (never
-    // the whole file in memory), telling sent the bytes sent so far after each piece. Returns the
-    // number of bytes sent: fewer when the file ended first.
-    std::size_t sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& sent = {});
+    // the whole file in memory), telling taken the bytes the network has taken so far after each
+    // piece: those handed over less those still waiting in this end's buffer. Returns the number of
+    // bytes handed over: fewer when the file ended first.
+    std::size_t sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& taken = {});
+
+    // Waits until the peer has taken every byte handed over (none left in this end's buffer),
+    // telling taken the bytes of handedOver taken as they go. Throws TimeoutError when none moved
+    // for the stall time-out, NetError when the connection fails. Where the system cannot tell,
+    // returns at once.
+    void waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken = {});
+    // The bytes handed over that still wait in this end's buffer (0 where the system cannot tell).
+    std::size_t unsentBytes() const;
 
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open;
     // in TLS, a close_notify waiting unread counts as closed.
@@ -115,8 +134,10 @@ public:
     // the end of the stream, then what the peer still sends is read and dropped until it closes
     // too, for at most timeout (closing with unread bytes would reset the connection, and the peer
     // could lose the end of the data). Then closes. Whether the peer got it all, its own answer
-    // says (an FTP server's reply); a failure here only closes.
+    // says (an FTP server's reply); a failure here only closes. A clean-up: it never calls the wait
+    // hook, so wait for the data to be taken first (waitUntilTaken), where a stop can land.
     void finish(Milliseconds timeout) noexcept;
+    static constexpr Milliseconds finishLimit{5000};
 
     static constexpr std::size_t maxLineLength = 64 * 1024;
 
@@ -135,9 +156,10 @@ private:
     std::optional<std::string> takeLine(Deadline deadline, std::size_t maxLength);
     // Says close_notify, without waiting for an answer, and leaves plain TCP.
     void endTls() noexcept;
-    // Runs an operation; when it throws, the connection is broken.
+    // Runs an operation; when it fails (NetError), the connection is broken. A stop thrown by the
+    // wait hook breaks it only when it left a line half written (wrote tells).
     template <typename Operation>
-    auto breaksOnFailure(Operation operation);
+    auto breaksOnFailure(Operation operation, const bool* wrote = nullptr);
     Moved transmit(const char* bytes, std::size_t size);
 
     int fd_ = -1;

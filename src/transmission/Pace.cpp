@@ -29,6 +29,8 @@ std::string timeLeftText(double seconds)
 std::string paceText(const OrderBytes& bytes, double bytesPerSecond)
 {
     std::string text = "Zdjęcie " + std::to_string(bytes.photo) + " z " + std::to_string(bytes.photos);
+    if (bytes.waiting)
+        return text + " · czekam na połączenie";
     if (bytesPerSecond <= 0)
         return text;
     text += " · " + speedText(bytesPerSecond);

@@ -22,6 +22,8 @@ struct OrderBytes {
     int photos = 0;
     std::uint64_t sent = 0;
     std::uint64_t total = 0;
+    // Every session that sends waits to connect again: no byte moves, and no speed means anything.
+    bool waiting = false;
 };
 
 class Progress {

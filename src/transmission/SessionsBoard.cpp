@@ -6,7 +6,7 @@
 
 namespace fotozam::transmission {
 
-SessionsBoard::SessionsBoard(std::size_t sessions, OrderBytes start) : start_(start), sent_(sessions) {}
+SessionsBoard::SessionsBoard(std::size_t sessions, OrderBytes start) : start_(start), sent_(sessions), waiting_(sessions) {}
 
 void SessionsBoard::SessionProgress::status(const std::string& text)
 {
@@ -21,6 +21,7 @@ void SessionsBoard::SessionProgress::fileStatus(const std::string& text)
 void SessionsBoard::SessionProgress::bytes(const OrderBytes& bytes)
 {
     board_.sent_[session_].store(bytes.sent, std::memory_order_relaxed);
+    board_.waiting_[session_].store(bytes.waiting, std::memory_order_relaxed);
 }
 
 void SessionsBoard::SessionProgress::failure(const std::string& message, const std::string& detail)
@@ -70,12 +71,12 @@ void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
     OrderBytes told = start_;
     for (;;) {
         std::deque<Line> lines;
-        bool everyoneEnded = false;
+        std::size_t running = 0;
         {
             std::unique_lock lock(mutex_);
             news_.wait_for(lock, kLook, [&] { return !lines_.empty() || ended_ == sent_.size(); });
             lines.swap(lines_);
-            everyoneEnded = ended_ == sent_.size();
+            running = sent_.size() - ended_;
         }
         for (const Line& line : lines) {
             if (line.ofPhoto) {
@@ -89,11 +90,14 @@ void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
         for (const auto& sent : sent_)
             now.sent += sent.load(std::memory_order_relaxed);
         now.photo = std::min(start_.photo + photosBegun_, start_.photos);
-        if (now.sent != told.sent || now.photo != told.photo) {
+        const auto waiting = static_cast<std::size_t>(
+            std::count_if(waiting_.begin(), waiting_.end(), [](const auto& w) { return w.load(std::memory_order_relaxed); }));
+        now.waiting = running > 0 && waiting == running;
+        if (now.sent != told.sent || now.photo != told.photo || now.waiting != told.waiting) {
             told = now;
             shown.bytes(now);
         }
-        if (everyoneEnded)
+        if (running == 0)
             return;
         net::pauseLikeAWait(std::chrono::milliseconds(0));
     }

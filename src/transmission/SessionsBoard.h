@@ -2,7 +2,8 @@
 
 // What the sessions of one order, each on a thread of its own, show through the order's Progress,
 // which only the order's thread may touch: their status lines in the order they came, the bytes of
-// all of them summed, and the first failure or error, which stops every session.
+// all of them summed (waiting while every session still sending waits to connect again), and the
+// first failure or error, which stops every session.
 
 #include "transmission/Progress.h"
 
@@ -80,6 +81,7 @@ private:
     std::atomic<bool> stopping_{false};
     const OrderBytes start_;
     std::vector<std::atomic<std::uint64_t>> sent_;  // each session's bytes
+    std::vector<std::atomic<bool>> waiting_;        // each session waiting to connect again
 };
 
 } // namespace fotozam::transmission

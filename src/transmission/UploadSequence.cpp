@@ -234,6 +234,16 @@ private:
     // whether it worked. A refusal ends the tries at once, and its cause joins the first one.
     bool loggedInAgain(std::size_t& tries, std::string& firstCause)
     {
+        bytes_.waiting = true;
+        progress_.bytes(bytes_);
+        struct BackToSending {
+            Upload& upload;
+            ~BackToSending()
+            {
+                upload.bytes_.waiting = false;
+                upload.progress_.bytes(upload.bytes_);
+            }
+        } backToSending{*this};
         while (tries < retryPauses_.size()) {
             const std::chrono::milliseconds pause = retryPauses_[tries++];
             for (auto left = pause; left.count() > 0; left -= std::chrono::seconds(1)) {

@@ -626,7 +626,7 @@ void OrderForm::Button1Click()
 
 void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission)
 {
-    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, transmission});
+    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, transmission, {}, keptOrderIn(ProgramDir)});
 }
 
 void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
@@ -667,10 +667,10 @@ bool OrderForm::finishLeftOrder()
     if (!environment_.dialogs.question("Usunąć z serwera to, co zostało już wysłane z zamówienia " + name + "?"))
         return false;
     bool dropped = false;
-    runInProgressWindow([&](transmission::Progress& progress) {
-        dropped = transmission::DropOrder(current, *journal, progress);
-        return false;
-    });
+    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
+                             dropped = transmission::DropOrder(current, *journal, progress);
+                             return false;
+                         }});
     return dropped;
 }
 

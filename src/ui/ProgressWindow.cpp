@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -27,6 +28,12 @@ constexpr auto kPaintInterval = net::ScopedWaitHook::kWaitHookInterval;
 constexpr auto kPaceInterval = std::chrono::milliseconds(250);
 constexpr auto kSpeedWindow = std::chrono::seconds(3);
 constexpr std::uint64_t kSpeedJump = 4 << 20;
+constexpr const char* kStoppedAndKept =
+    "Wysyłanie zamówienia zostało przerwane. To, co już wysłano, zostało zachowane: przy następnym wysyłaniu "
+    "program zaproponuje dokończenie zamówienia.";
+constexpr const char* kFailedAndKept =
+    "Zamówienie nie zostało wysłane do końca. To, co już wysłano, zostało zachowane: przy następnym wysyłaniu "
+    "program zaproponuje dokończenie zamówienia.";
 
 } // namespace
 
@@ -87,6 +94,11 @@ private:
     bool bytesPending_ = false;
 };
 
+std::function<bool()> keptOrderIn(const std::string& programDir)
+{
+    return [journal = programDir + std::string(transmission::kJournalName)] { return std::filesystem::exists(journal); };
+}
+
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
                                        transmission::Order order, const Clock& clock, Regional& formats)
 {
@@ -98,7 +110,8 @@ ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string appl
             },
             [planned, sent, &photos, &clock, &formats](transmission::Progress& progress) {
                 *planned = transmission::PlanOrder(*sent, photos, clock, formats, progress);
-            }};
+            },
+            keptOrderIn(sent->programDir)};
 }
 
 ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
@@ -160,15 +173,14 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
 
 void ProgressWindow::showEvent(QShowEvent* event)
 {
-    Done = false;
-    Busy = false;
     QDialog::showEvent(event);
-    Timer1->start(0);
+    if (state_ == OrderState::Waiting && !Timer1->isActive())
+        Timer1->start(0);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event)
 {
-    if (!Done) {
+    if (state_ != OrderState::Ended) {
         event->ignore();
         askToStop();
         return;
@@ -188,31 +200,32 @@ ProgressWindow::~ProgressWindow()
 
 void ProgressWindow::Timer1Timer()
 {
-    if (Done) {
+    if (state_ == OrderState::Waiting)
+        begin();
+    else if (state_ == OrderState::Ended)
         closeOnceTheLastLineHasHadItsTime();
-        return;
-    }
-    if (Busy)
-        return;
+}
+
+void ProgressWindow::begin()
+{
     if (stopAsked_) {
-        Done = true;
+        state_ = OrderState::Ended;
         accept();
         return;
     }
     // The customer sees the window before anything is sent.
     repaint();
     environment_.photos.disableControls();
-    Busy = true;
+    state_ = OrderState::Preparing;
     bool prepared = false;
     // An error the transmission does not handle is reported, and the run still ends in order.
-    preparing_ = true;
     order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &prepared] {
         if (environment_.prepareOrder)
             environment_.prepareOrder(*this);
         prepared = true;
     });
-    preparing_ = false;
     if (prepared) {
+        state_ = OrderState::Sending;
         paceTimer_->start();
         order_ = std::thread([this] { runOrder(); });
     } else {
@@ -224,10 +237,10 @@ void ProgressWindow::runOrder()
 {
     Outcome outcome;
     {
-        // Every network wait of the order takes the customer's stop, once: the logout after it runs
-        // its course.
-        const net::ScopedWaitHook stopWhenAsked([this, thrown = false]() mutable {
-            if (stopAsked_ && !std::exchange(thrown, true))
+        // Every network wait of the order takes the customer's stop; the goodbyes call no hook, so
+        // the logout still goes.
+        const net::ScopedWaitHook stopWhenAsked([this] {
+            if (stopAsked_)
                 throw transmission::Cancelled();
         });
         try {
@@ -246,15 +259,18 @@ void ProgressWindow::orderEnded(const Outcome& outcome)
     if (order_.joinable())
         order_.join();
     paceTimer_->stop();
+    // Ended before any box: a window shown again meanwhile finds nothing to start.
+    state_ = OrderState::Ended;
+    environment_.photos.enableControls();
     if (outcome.error)
         order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
                                   [&] { std::rethrow_exception(outcome.error); });
     // A customer unsure whether it went would send it again.
     if (outcome.sent)
         environment_.dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
-    Busy = false;
-    environment_.photos.enableControls();
-    Done = true;
+    else if (environment_.orderKept && environment_.orderKept())
+        environment_.dialogs.messageBox("", outcome.stopped ? kStoppedAndKept : kFailedAndKept,
+                                        order::MessageIcon::Information, "");
     if (outcome.stopped)
         accept();
     else
@@ -279,7 +295,7 @@ void ProgressWindow::stop()
 
 void ProgressWindow::askToStop()
 {
-    if (!Done && !stopAsked_ && environment_.dialogs.question("Przerwać wysyłanie zamówienia?"))
+    if (state_ != OrderState::Ended && !stopAsked_ && environment_.dialogs.question("Przerwać wysyłanie zamówienia?"))
         stop();
 }
 
@@ -321,7 +337,7 @@ void ProgressWindow::showPendingLine()
 void ProgressWindow::keepPainted()
 {
     // Sent from its own thread, the order's progress comes through the event loop, which paints.
-    if (!preparing_)
+    if (state_ != OrderState::Preparing)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - painted_ < kPaintInterval)
@@ -352,13 +368,14 @@ void ProgressWindow::bytes(const transmission::OrderBytes& bytes)
     }
     PB->setValue(bytes.total == 0 ? 0 : static_cast<int>(bytes.sent * kSteps / bytes.total));
     const auto now = std::chrono::steady_clock::now();
-    // A jump is no speed: an order taken up again starts from what the server already holds.
-    if (!recent_.empty() && (bytes.sent < recent_.back().second || bytes.sent - recent_.back().second > kSpeedJump))
+    // A jump is no speed: an order taken up again starts from what the server already holds. Nor is
+    // a pause to connect again.
+    if (bytes.waiting || (!recent_.empty() && (bytes.sent < recent_.back().second || bytes.sent - recent_.back().second > kSpeedJump)))
         recent_.clear();
     recent_.emplace_back(now, bytes.sent);
     while (recent_.size() > 2 && now - recent_[1].first > kSpeedWindow)
         recent_.pop_front();
-    const bool newPhoto = bytes.photo != bytes_.photo;
+    const bool newPhoto = bytes.photo != bytes_.photo || bytes.waiting != bytes_.waiting;
     bytes_ = bytes;
     showPace(newPhoto);
 }

@@ -8,8 +8,10 @@
 // read, but the order does not wait for it: a line that comes sooner waits for its turn, and one
 // that a newer line overtakes meanwhile is never shown. The window closes once the order has ended
 // and its last line has had its 100 ms. "Przerwij" or Escape stops the order at its next wait
-// (within a second), which logs out; closing the window asks first. A stopped order shows no box,
-// and the window closes at once.
+// (within a second), which logs out; closing the window asks first. A stopped order shows no box
+// but, when the order was kept for the next send, a word that it was, and the window closes.
+// The order is started once, from the window's first turn: showing the window again (a restore
+// after a minimise) or activating it starts nothing.
 
 #include "common/Clock.h"
 #include "common/Regional.h"
@@ -47,7 +49,13 @@ struct ProgressWindowEnvironment {
     // Run first, on the window's thread: what the order takes from there (the photo list, which the
     // grid shows, may get new names). None: nothing.
     std::function<void(transmission::Progress&)> prepareOrder = {};
+    // Asked after an order that did not go through: whether it was kept to be finished at the next
+    // send (its journal). None: never.
+    std::function<bool()> orderKept = {};
 };
+
+// Whether an order journal waits in programDir: the order was kept to be finished later.
+std::function<bool()> keptOrderIn(const std::string& programDir);
 
 // The environment of an order sent as the send button sends it: planned on the window's thread,
 // sent from the order's own.
@@ -74,6 +82,7 @@ public:
     void askToStop();
 
 protected:
+    // Starts the order at the window's first turn after the first show only.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Escape is the "Przerwij" button; the window closes itself.
@@ -87,7 +96,11 @@ private:
         std::exception_ptr error;
     };
 
+    // The order's one life: it only moves forward, and no window event moves it.
+    enum class OrderState { Waiting, Preparing, Sending, Ended };
+
     void Timer1Timer();
+    void begin();
     // On the order's thread.
     void runOrder();
     void orderEnded(const Outcome& outcome);
@@ -111,9 +124,7 @@ private:
     std::optional<QString> pendingLine_;
     std::chrono::steady_clock::time_point lineShownAt_;
     std::chrono::steady_clock::time_point painted_;
-    bool Done = false;
-    bool Busy = false;
-    bool preparing_ = false;
+    OrderState state_ = OrderState::Waiting;
     std::atomic<bool> stopAsked_{false};
     std::unique_ptr<FromOrderThread> fromOrderThread_;
     std::thread order_;

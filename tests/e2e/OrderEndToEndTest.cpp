@@ -102,8 +102,11 @@ TEST_F(OrderEndToEndTest, AnOrderArrivesWholeOnTheServerAndInTheMailbox)
     sendTheExampleOrder();
     const std::vector<std::string> events = lab.ftpEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "login"), 3) << "a session for each photo";
-    EXPECT_EQ(events.back(), "end Opis.Txt");
-    EXPECT_EQ(std::count(events.end() - 2, events.end(), "begin Opis.Txt"), 1) << "the description after every photo";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "quit"), 3) << "and a goodbye for each";
+    const auto description = std::find(events.begin(), events.end(), "begin Opis.Txt");
+    ASSERT_NE(description, events.end());
+    EXPECT_EQ(std::count_if(description, events.end(), [](const std::string& event) { return event.starts_with("begin "); }), 1)
+        << "the description after every photo";
 }
 
 TEST_F(OrderEndToEndTest, OneSessionSendsThePhotosOneAfterAnotherInTheListsOrder)
@@ -112,7 +115,7 @@ TEST_F(OrderEndToEndTest, OneSessionSendsThePhotosOneAfterAnotherInTheListsOrder
                                            + "\r\nPolaczenia=1\r\n");
     sendTheExampleOrder();
     EXPECT_EQ(lab.ftpEvents(), (std::vector<std::string>{"login", "begin łąka.jpg", "end łąka.jpg", "begin a.jpg", "end a.jpg",
-                                                     "begin b.jpg", "end b.jpg", "begin Opis.Txt", "end Opis.Txt"}));
+                                                     "begin b.jpg", "end b.jpg", "begin Opis.Txt", "end Opis.Txt", "quit"}));
 }
 
 // Regression: photos whose names the server takes for one (letters code page 1250 lacks, letter
@@ -183,7 +186,14 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     });
     stopper.start(2);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    EXPECT_TRUE(dialogs.messages.empty()) << "a stop shows no box";
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<test::ShownMessage>{
+                  {test::ShownMessage::Box, "",
+                   "Wysyłanie zamówienia zostało przerwane. To, co już wysłano, zostało zachowane: przy następnym "
+                   "wysyłaniu program zaproponuje dokończenie zamówienia.",
+                   order::MessageIcon::Information}}))
+        << "a stop says the order is kept";
+    dialogs.messages.clear();
     const std::string journal = folder.file(".wysylka.ini");
     ASSERT_TRUE(fs::exists(journal));
     const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Jan_Kowalski";

@@ -17,13 +17,15 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fotozam::transmission {
 namespace {
 
-// What a server saw, in order: a login, or an upload's begin or end, by the file's name.
+// What a server saw, in order: a login, or an upload's begin or end (also a cut one), by the file's
+// name.
 struct ServerEvent {
-    enum Kind { Login, Begin, End } kind;
+    enum Kind { Login, Begin, End, Quit } kind;
     std::string name;
 };
 
@@ -39,9 +41,13 @@ std::vector<ServerEvent> labEvents(const test::LocalLab& lab)
     for (const std::string& line : lab.ftpEvents()) {
         if (line == "login")
             events.push_back({ServerEvent::Login, ""});
+        else if (line == "quit")
+            events.push_back({ServerEvent::Quit, ""});
         else if (line.starts_with("begin "))
             events.push_back({ServerEvent::Begin, line.substr(6)});
         else if (line.starts_with("end "))
+            events.push_back({ServerEvent::End, line.substr(4)});
+        else if (line.starts_with("cut "))
             events.push_back({ServerEvent::End, line.substr(4)});
     }
     return events;
@@ -68,9 +74,10 @@ std::vector<ServerEvent> vsftpdEvents(const std::string& log)
 }
 
 // The logins, the most uploads under way at once, and how many photos had ended when "Opis.Txt"
-// began.
+// began: a photo cut after its last byte, which the server then holds whole, is not sent again.
 struct SessionsSeen {
     int logins = 0;
+    int quits = 0;
     std::size_t mostAtOnce = 0;
     int photosEndedBeforeDescription = -1;
 };
@@ -79,20 +86,43 @@ SessionsSeen seen(const std::vector<ServerEvent>& events)
 {
     SessionsSeen out;
     std::set<std::string> underWay;
-    int ended = 0;
+    std::set<std::string> ended;
     for (const ServerEvent& event : events) {
         if (event.kind == ServerEvent::Login) {
             ++out.logins;
+        } else if (event.kind == ServerEvent::Quit) {
+            ++out.quits;
         } else if (event.kind == ServerEvent::Begin) {
             if (event.name == "Opis.Txt" && out.photosEndedBeforeDescription < 0)
-                out.photosEndedBeforeDescription = ended;
+                out.photosEndedBeforeDescription = static_cast<int>(ended.size());
             underWay.insert(event.name);
+            ended.erase(event.name);
             out.mostAtOnce = std::max(out.mostAtOnce, underWay.size());
         } else if (underWay.erase(event.name) > 0 && event.name != "Opis.Txt") {
-            ++ended;
+            ended.insert(event.name);
         }
     }
     return out;
+}
+
+// Every session that logged in says goodbye (the server's record may come a moment after the order).
+void expectEveryLoginSaidGoodbye(const test::LocalLab& lab)
+{
+    SessionsSeen server = seen(labEvents(lab));
+    for (int look = 0; look < 100 && server.quits < server.logins; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server = seen(labEvents(lab));
+    }
+    EXPECT_EQ(server.quits, server.logins) << "a QUIT for every login";
+}
+
+// What the journal says is sent is on the server whole.
+void expectSentPhotosWhole(const test::TwentyPhotos& order, const OrderJournal& journal, const std::string& serverRoot)
+{
+    for (std::size_t i = 0; i < journal.photos.size(); ++i)
+        if (journal.photos[i].sent)
+            EXPECT_EQ(test::readFile(order.serverPath(serverRoot, order.files[i].first)), order.files[i].second)
+                << order.files[i].first;
 }
 
 // An order to these servers over three sessions, with the usual waits.
@@ -200,6 +230,8 @@ TEST(SessionsRealServer, AFailureInOneSessionStopsThemAllAndIsShownOnce)
     const auto journal = readJournal(order.folder.file(".wysylka.ini"));
     ASSERT_TRUE(journal.has_value());
     EXPECT_LT(journal->photosSent(), 20);
+    expectSentPhotosWhole(order, *journal, lab.ftpRoot());
+    expectEveryLoginSaidGoodbye(lab);
 }
 
 // The customer's stop, thrown from the order's own thread, ends every session.
@@ -222,6 +254,8 @@ TEST(SessionsRealServer, AStopEndsEverySession)
     const auto journal = readJournal(order.folder.file(".wysylka.ini"));
     ASSERT_TRUE(journal.has_value());
     EXPECT_GE(journal->underWay.size(), 2u) << "a photo under way for each session that was sending";
+    expectSentPhotosWhole(order, *journal, lab.ftpRoot());
+    expectEveryLoginSaidGoodbye(lab);
 }
 
 } // namespace

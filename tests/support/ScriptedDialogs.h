@@ -6,6 +6,7 @@
 #include "order/Dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     {
         messages.push_back({ShownMessage::Box, title, text, icon});
         details.push_back(detail);
+        if (whileABoxIsOpen)
+            whileABoxIsOpen();
     }
     void messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail) override
     {
@@ -55,6 +58,8 @@ public:
     }
     void openWithDesktop(const std::string& path) override { opened.push_back(path); }
 
+    // What happens while a message box is open (window events still come then).
+    std::function<void()> whileABoxIsOpen;
     // What the customer will answer, to confirmations and questions alike.
     std::deque<bool> confirmations;
     std::deque<std::vector<std::string>> filesToPick;

@@ -140,11 +140,9 @@ TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
               std::string::npos);
 }
 
-// Regression: folders equal under the folder rule shared one directory, and a loose photo between
-// them made the order fail on the second make-directory.
 // Three sessions against a server that greets one connection at a time: the order's own session
 // makes the directories and sends the photos largest first; the others, never greeted, are given up
-// as soon as every photo is there, not after their time-out.
+// as soon as every photo is there, not after their time-out, and still say goodbye.
 TEST_F(SendOrderTest, SessionsTheServerNeverGreetsAreGivenUpOnceEveryPhotoIsThere)
 {
     order.sessions = 3;
@@ -155,11 +153,13 @@ TEST_F(SendOrderTest, SessionsTheServerNeverGreetsAreGivenUpOnceEveryPhotoIsTher
     EXPECT_TRUE(send());
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "MKD " + dirOf("A"),
                                     "APPE luzem.jpg", "CWD " + dirOf("A"), "APPE 2.jpg", "APPE 1.jpg", "CDUP",
-                                    "APPE Opis.Txt", "QUIT"}));
+                                    "APPE Opis.Txt", "QUIT", "QUIT", "QUIT"}));
     EXPECT_EQ(progress.failures(), Lines{});
     EXPECT_EQ(smtp.messages().size(), 1u);
 }
 
+// Regression: folders equal under the folder rule shared one directory, and a loose photo between
+// them made the order fail on the second make-directory.
 TEST_F(SendOrderTest, FoldersWithOneDirectoryNameGetDirectoriesOfTheirOwn)
 {
     add("a_b/1.jpg", true);

@@ -7,10 +7,12 @@
 #include "support/ScriptedFtpServer.h"
 #include "support/TempFolder.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <thread>
 
 namespace fotozam::ui {
@@ -53,17 +56,22 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAsSoonAsItIsShownAndClosesAfterIt)
     QString shownDuringTheRun;
     int barDuringTheRun = -1;
     bool openDuringTheRun = false;
-    QTimer::singleShot(150, [&] {
+    std::latch looked(1);
+    std::latch fileStatusShown(1);
+    QTimer::singleShot(0, [&] {
+        // Once the order's line has come through the event loop, while the order still goes out.
+        QTRY_VERIFY(windowPointer->findChild<QLabel*>("Label1")->text() != "FTP");
         shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
         barDuringTheRun = windowPointer->findChild<QProgressBar*>("PB")->value();
         openDuringTheRun = windowPointer->isVisible();
+        looked.count_down();
     });
     run([&](Progress& progress) {
         ++runs;
         progress.resetBar(2);
         progress.fileStatus("Zapisuję plik a.jpg na serwer");
         // The window's timers that come while the order goes out start nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        looked.wait();
         progress.failure("Wystąpił błąd podczas wysyłania pliku na serwer FTP.", "Plik: /home/ola/a.jpg\n550 Brak miejsca");
         return false;
     });
@@ -77,6 +85,67 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAsSoonAsItIsShownAndClosesAfterIt)
                                           order::MessageIcon::Error}}));
     EXPECT_EQ(dialogs.details, std::vector<std::string>{"Plik: /home/ola/a.jpg\n550 Brak miejsca"})
         << "the file and the server's reply wait behind the box's details";
+}
+
+// Regression: Qt shows a restored window again, and the window's show started the order again: a
+// second order thread over the running one (the program ended), or, while the success box was open,
+// the whole order a second time (a second order directory, a second mail).
+TEST_F(ProgressWindowTest, ShowingTheWindowAgainNeverStartsTheOrderAgain)
+{
+    std::atomic<int> runs = 0;
+    std::latch restored(1);
+    const auto minimiseAndRestoreFiveTimes = [&] {
+        for (int i = 0; i < 5; ++i) {
+            QShowEvent shownAgain;
+            QApplication::sendEvent(windowPointer, &shownAgain);
+            // A timer started by the show would fire here.
+            QCoreApplication::processEvents();
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        QTRY_COMPARE(runs.load(), 1);
+        minimiseAndRestoreFiveTimes();
+        restored.count_down();
+    });
+    dialogs.whileABoxIsOpen = minimiseAndRestoreFiveTimes;
+    run([&](Progress&) {
+        ++runs;
+        restored.wait();
+        return true;
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{{ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
+}
+
+// A stop or a failure that leaves the order kept for the next send says so.
+TEST_F(ProgressWindowTest, AnOrderThatDidNotGoThroughSaysWhetherItWasKept)
+{
+    const std::string kept = "Zamówienie nie zostało wysłane do końca. To, co już wysłano, zostało zachowane: przy "
+                             "następnym wysyłaniu program zaproponuje dokończenie zamówienia.";
+    const std::string stoppedAndKept = "Wysyłanie zamówienia zostało przerwane. To, co już wysłano, zostało zachowane: przy "
+                                       "następnym wysyłaniu program zaproponuje dokończenie zamówienia.";
+    struct Case {
+        bool stopped;
+        bool orderKept;
+        std::vector<std::string> shown;
+    };
+    for (const Case& c : {Case{false, true, {kept}}, Case{false, false, {}}, Case{true, true, {stoppedAndKept}},
+                          Case{true, false, {}}}) {
+        test::ScriptedDialogs seen;
+        ProgressWindow window({seen, "fotozam", photos,
+                               [&](Progress&) -> bool {
+                                   if (c.stopped)
+                                       throw transmission::Cancelled();
+                                   return false;
+                               },
+                               {}, [&] { return c.orderKept; }});
+        window.exec();
+        std::vector<std::string> shown;
+        for (const ShownMessage& message : seen.messages)
+            shown.push_back(message.text);
+        EXPECT_EQ(shown, c.shown) << "stopped " << c.stopped << ", kept " << c.orderKept;
+    }
 }
 
 // What the status line painted, and when: every paint of the label.

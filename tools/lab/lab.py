@@ -94,7 +94,8 @@ def make_certificates(folder, name):
 
 class FtpEvents:
     """Writes what the FTP server saw, a line each, in the order it saw it: "login", "begin PATH" when
-    an upload starts, "end PATH" when it is complete, "cut PATH" when it broke off."""
+    an upload starts, "end PATH" when it is complete, "cut PATH" when it broke off, "quit" at a
+    goodbye."""
 
     lock = threading.Lock()
     path = None
@@ -114,6 +115,10 @@ class LabFTPEvents:
 
     def on_login(self, username):
         FtpEvents.write("login")
+
+    def ftp_QUIT(self, line):
+        FtpEvents.write("quit")
+        return super().ftp_QUIT(line)
 
     def ftp_STOR(self, file, mode="w"):  # APPE too
         self.receiving = file
