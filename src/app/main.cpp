@@ -4,12 +4,14 @@
 #include "common/Paths.h"
 #include "common/Regional.h"
 #include "order/ProgramFolders.h"
+#include "ui/OneCopyPerFolder.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -21,6 +23,16 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
+// The files the program was started with (a desktop's "open with"), as absolute paths.
+QStringList givenFiles()
+{
+    QStringList files;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -30,10 +42,25 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName("fotozam");
     fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
+    const std::string executable = fotozam::executablePath();
+    const std::string ownFolder = variable(fotozam::order::kOwnFolderVariable);
+    const std::string laboratoryFolder = variable(fotozam::order::kLaboratoryFolderVariable);
+
+    fotozam::ui::OneCopyPerFolder copy(fotozam::order::programFolders(executable, ownFolder, laboratoryFolder).own);
+    if (copy.ownedElsewhere()) {
+        dialogs.messageBox("Fotozam",
+                           "Program jest już uruchomiony. Po zamknięciu tego komunikatu pojawi się jego okno.",
+                           fotozam::order::MessageIcon::Information, "");
+        copy.handOver(givenFiles());
+        return 0;
+    }
+
     const fotozam::SystemClock clock;
-    fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::executablePath(),
-                                 variable(fotozam::order::kOwnFolderVariable),
-                                 variable(fotozam::order::kLaboratoryFolderVariable)});
+    fotozam::ui::OrderForm form(
+        {dialogs, clock, fotozam::Regional::fromSystem(), executable, ownFolder, laboratoryFolder});
+    copy.onAnotherStart([&form](const QStringList& files) { form.comeForward(files); });
     form.show();
+    if (const QStringList files = givenFiles(); !files.isEmpty())
+        form.comeForward(files);
     return application.exec();
 }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -579,6 +580,25 @@ void OrderForm::FormShow()
     smtpTls_ = smtp.tls;
     RecalcPrices();
     Adding = false;
+}
+
+void OrderForm::comeForward(const QStringList& paths)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (sendingWindow_) {
+        sendingWindow_->raise();
+        sendingWindow_->activateWindow();
+    }
+    if (paths.isEmpty() || busy())
+        return;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    for (const QString& path : paths)
+        (QFileInfo(path).isDir() ? folders : files).push_back(path.toStdString());
+    handle([&] { addDropped(files, folders); });
 }
 
 void OrderForm::FormClose()

@@ -52,6 +52,11 @@ public:
 
     const order::PhotoList& photos() const { return Mem; }
 
+    // Another start of the program on this customer's folder, with the files it was given: the
+    // window comes forward (the progress window above it while an order goes) and takes the photo
+    // files and folders among them as a drop would, unless an order is going out.
+    void comeForward(const QStringList& paths);
+
 protected:
     // The first show runs FormShow before the window appears; closing runs FormClose and always
     // closes, also when "Ust.ini" could not be written.
