@@ -228,6 +228,7 @@ std::string journalText(const OrderJournal& journal)
         line("KatalogSerwera", photo.directory);
         line("Nazwa", photo.name);
         line("Wyslane", photo.sent ? "1" : "0");
+        line("Sztuk", std::to_string(photo.prints));
     }
     return out.str();
 }
@@ -272,7 +273,9 @@ OrderJournal parseJournal(std::string_view text)
                                   .modified = number<std::int64_t>(p, "Czas"),
                                   .directory = serverName(p, "KatalogSerwera", true),
                                   .name = serverName(p, "Nazwa", false),
-                                  .sent = flag(p, "Wyslane")});
+                                  .sent = flag(p, "Wyslane"),
+                                  // Kept since a journal also tells whether the form still holds its order.
+                                  .prints = p.contains("Sztuk") ? number<std::int32_t>(p, "Sztuk") : 0});
     }
     return journal;
 }

@@ -31,6 +31,7 @@ struct JournalPhoto {
     std::string directory;      // its folder directory on the server; empty: the order directory
     std::string name;           // its name there
     bool sent = false;
+    std::int32_t prints = 0;    // the prints ordered; 0 in a journal that did not keep them
     friend bool operator==(const JournalPhoto&, const JournalPhoto&) = default;
 };
 

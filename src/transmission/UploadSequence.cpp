@@ -381,7 +381,7 @@ OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock
             description.addFolderPhotoLine(photo, place);
         const auto now = fileState(photo.Plik);
         journal.photos.push_back({.path = photo.Plik, .size = now ? now->size : 0, .modified = now ? now->modified : 0,
-                                  .directory = place.directory, .name = place.name});
+                                  .directory = place.directory, .name = place.name, .prints = photo.Ilosc.value_or(0)});
     }
     journal.description = description.text();
     return journal;

@@ -7,6 +7,7 @@
 #include "order/GeneralErrorReport.h"
 #include "order/PriceListDownload.h"
 #include "order/ProgramFolders.h"
+#include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 #include "ui/PaintedWaits.h"
@@ -656,7 +657,8 @@ void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
     window.exec();
 }
 
-// One order at a time: the one a stop, a failure or a crash left is finished or dropped first.
+// One order at a time: the one a stop, a failure or a crash left is finished, dropped or set aside
+// first.
 bool OrderForm::finishLeftOrder()
 {
     const std::string path = ProgramDir + std::string(transmission::kJournalName);
@@ -675,17 +677,18 @@ bool OrderForm::finishLeftOrder()
     }
     if (!journal)
         return true;
-    const std::string name = journal->orderDirectory;
-    if (environment_.dialogs.question("Poprzednie zamówienie " + name + " nie zostało wysłane do końca (wysłano "
-                                     + std::to_string(journal->photosSent()) + " z " + std::to_string(journal->photos.size())
-                                     + " zdjęć). Dokończyć wysyłanie teraz?")) {
+    if (environment_.dialogs.question(
+            transmission::finishLeftOrderQuestion(*journal, transmission::formDiffersFromLeftOrder(*journal, Mem)))) {
         runInProgressWindow([&](transmission::Progress& progress) {
             return transmission::ResumeOrder(current, *journal, environment_.clock, progress);
         });
         return false;
     }
-    if (!environment_.dialogs.question("Usunąć z serwera to, co zostało już wysłane z zamówienia " + name + "?"))
-        return false;
+    if (!environment_.dialogs.question(transmission::removeLeftOrderQuestion(*journal))) {
+        // Declined twice: kept as a record, and the form's order goes.
+        transmission::setDeclinedOrderAside(path, *journal);
+        return true;
+    }
     bool dropped = false;
     runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
                              dropped = transmission::DropOrder(current, *journal, progress);

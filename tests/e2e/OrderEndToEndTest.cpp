@@ -210,7 +210,9 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
               (std::vector<test::ShownMessage>{
                   {test::ShownMessage::Question, "",
                    "Poprzednie zamówienie 2026_12_09_10_00_00_Jan_Kowalski nie zostało wysłane do końca (wysłano "
-                       + sentBefore + " z 2 zdjęć). Dokończyć wysyłanie teraz?"},
+                       + sentBefore
+                       + " z 2 zdjęć). Dokończyć wysyłanie teraz? Zostanie dokończone takie, jakie było: z tymi samymi "
+                         "zdjęciami i liczbami odbitek."},
                   {test::ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
     EXPECT_TRUE(readFile((order / "duze.jpg").string()) == bytes(1, 96 << 20));
     EXPECT_TRUE(readFile((order / "male.jpg").string()) == bytes(2, 5000));

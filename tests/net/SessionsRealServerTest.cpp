@@ -119,10 +119,12 @@ void expectEveryLoginSaidGoodbye(const test::LocalLab& lab)
 // What the journal says is sent is on the server whole.
 void expectSentPhotosWhole(const test::TwentyPhotos& order, const OrderJournal& journal, const std::string& serverRoot)
 {
-    for (std::size_t i = 0; i < journal.photos.size(); ++i)
-        if (journal.photos[i].sent)
+    for (std::size_t i = 0; i < journal.photos.size(); ++i) {
+        if (journal.photos[i].sent) {
             EXPECT_EQ(test::readFile(order.serverPath(serverRoot, order.files[i].first)), order.files[i].second)
                 << order.files[i].first;
+        }
+    }
 }
 
 // An order to these servers over three sessions, with the usual waits.

@@ -26,7 +26,7 @@ OrderJournal example()
     journal.mailSent = false;
     journal.underWay = {2, 3};
     journal.photos = {
-        {"/home/jan/Zdjęcia/a.jpg", 5018660, 1765270000123456789, "", "a.jpg", true},
+        {"/home/jan/Zdjęcia/a.jpg", 5018660, 1765270000123456789, "", "a.jpg", true, 3},
         {"/home/jan/bad\xFF\xFE name\nwith a line.jpg", 12, -5, "_home_jan_Foto_", "b\xC3\xA9.jpg", false},
         {"/home/jan/😀 [x]=y.jpg", 0, 0, "_home_jan_Foto_", "_ _x_=y.jpg", false},
     };
@@ -49,6 +49,10 @@ TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
         EXPECT_EQ(parseJournal(journalText(one)).underWay, underWay) << line;
     }
     EXPECT_EQ(journal.photosSent(), 1);
+    std::string older = text;
+    for (auto at = older.find("Sztuk="); at != std::string::npos; at = older.find("Sztuk="))
+        older.erase(at, older.find('\n', at) + 1 - at);
+    EXPECT_EQ(parseJournal(older).photos[0].prints, 0) << "a journal from before the prints were kept";
 
     test::TempFolder folder;
     const std::string path = folder.file(".wysylka.ini");

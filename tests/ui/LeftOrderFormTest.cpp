@@ -65,23 +65,21 @@ TEST_F(LeftOrderFormTest, AJournalThatCannotBeTrustedIsReportedOnceAndSetAside)
     }
 }
 
-TEST_F(LeftOrderFormTest, NieAndNieKeepTheJournalAndSendNothingNew)
+// Regression: "Nie" and "Nie" kept the journal, so every later send asked again and no new order
+// could go. Now the old order is set aside as a record, and the form's order goes.
+TEST_F(LeftOrderFormTest, NieAndNieSetTheOldOrderAsideAndTheFormsOrderGoes)
 {
     const transmission::OrderJournal left =
         leftOrder("127.0.0.1", 9, {{.path = photo("a.jpg"), .size = 4, .modified = 0, .directory = "", .name = "a.jpg", .sent = true},
                                    {.path = photo("b.jpg"), .size = 4, .modified = 0, .directory = "", .name = "b.jpg", .sent = false}});
-    transmission::writeJournal(journalFile(), left);
-    dialogs.confirmations = {false, false};
+    const std::string asked = "Poprzednie zamówienie 2026_12_09_09_05_07_Jan_Kowalski nie zostało wysłane do końca (wysłano 1 z 2 "
+                              "zdjęć). Dokończyć wysyłanie teraz? Zostanie dokończone takie, jakie było: z tymi samymi "
+                              "zdjęciami i liczbami odbitek.";
+    const std::string removing = "Usunąć z serwera to, co zostało już wysłane z zamówienia 2026_12_09_09_05_07_Jan_Kowalski? "
+                                 "Jeśli nie, zostanie ono na serwerze, a program nie będzie już proponował jego dokończenia.";
+    // Left while the form was open, as by a stop: the send button asks.
     start();
-    EXPECT_EQ(dialogs.messages,
-              (std::vector<ShownMessage>{
-                  {ShownMessage::Question, "",
-                   "Poprzednie zamówienie 2026_12_09_09_05_07_Jan_Kowalski nie zostało wysłane do końca (wysłano 1 z 2 zdjęć). "
-                   "Dokończyć wysyłanie teraz?"},
-                  {ShownMessage::Question, "", "Usunąć z serwera to, co zostało już wysłane z zamówienia 2026_12_09_09_05_07_Jan_Kowalski?"}}));
-    EXPECT_TRUE(std::filesystem::exists(journalFile()));
-
-    // The send button asks again first, and with the old order kept sends no new one.
+    transmission::writeJournal(journalFile(), left);
     for (const char* field : {"EdImie", "EdNazwisko", "EdTel"})
         control<QLineEdit>(field)->setText("x");
     control<QLineEdit>("EdMail")->setText("x@x.pl");
@@ -91,8 +89,16 @@ TEST_F(LeftOrderFormTest, NieAndNieKeepTheJournalAndSendNothingNew)
     dialogs.confirmations = {false, false};
     control<QPushButton>("Button1")->setEnabled(true);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages.size(), 2u) << "the two questions, and no progress window's failure";
-    EXPECT_EQ(transmission::readJournal(journalFile())->orderDirectory, left.orderDirectory);
+    ASSERT_GE(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0],
+              (ShownMessage{ShownMessage::Question, "",
+                            asked + " Zamówienie w formularzu jest inne: po dokończeniu poprzedniego trzeba je wysłać osobno."}));
+    EXPECT_EQ(dialogs.messages[1], (ShownMessage{ShownMessage::Question, "", removing}));
+    EXPECT_EQ(dialogs.messages.back().text, "Wystąpił błąd podczas logowania na serwer FTP.")
+        << "the form's order went (to a port nobody listens on)";
+    EXPECT_FALSE(transmission::readJournal(journalFile()).has_value()) << "not asked again";
+    EXPECT_EQ(transmission::readJournal(journalFile() + ".2026_12_09_09_05_07_Jan_Kowalski.odlozone"), left)
+        << "kept as a record";
 }
 
 } // namespace
