@@ -17,8 +17,10 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -131,6 +133,35 @@ private:
     int port_ = 0;
     std::vector<int> queued_;
 };
+
+// Regression: the bytes told were those handed to the system, and the bar stood at 100 % while a
+// slow server still read megabytes. Now only what the peer's system took is told: never more than
+// waits in the peer's queue while the peer reads nothing.
+TEST(TcpConnection, AFileSentTellsTheBytesThePeerTookNotThoseHandedOver)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.file("big.jpg"), std::string(32 << 20, 'x'));
+    test::Listener peer;
+    TcpConnection connection = TcpConnection::connect("127.0.0.1", peer.port());
+    const auto accepted = peer.accept();
+    connection.setStallTimeout(std::chrono::milliseconds(300));
+    const int file = ::open(folder.file("big.jpg").c_str(), O_RDONLY);
+    std::size_t told = 0;
+    int toldMoreThanTaken = 0;
+    EXPECT_THROW(connection.sendFile(file, 32 << 20,
+                                     [&](std::size_t taken) {
+                                         int queued = 0;
+                                         ::ioctl(accepted->descriptor(), FIONREAD, &queued);
+                                         told = taken;
+                                         toldMoreThanTaken += taken > static_cast<std::size_t>(queued) ? 1 : 0;
+                                     }),
+                 TimeoutError)
+        << "the peer reads nothing";
+    ::close(file);
+    EXPECT_GT(told, 0u);
+    EXPECT_EQ(toldMoreThanTaken, 0);
+    EXPECT_GT(connection.unsentBytes(), 0u) << "bytes were handed over that the peer never took";
+}
 
 // Regression: a stop thrown by the wait hook while an upload's data connection was being finished
 // left a noexcept function: the program ended. Every wait takes the stop as a clean failure, and

@@ -22,6 +22,8 @@ TEST(Pace, ThePhotoTheSpeedAndTheTimeLeft)
         {{300, 300, 2000 * MiB, 2000 * MiB}, 5 * MiB, "Zdjęcie 300 z 300 · 5,0 MB/s · pozostało ok. 5 s"},
         {{2, 3, 0, 60 * MiB}, 1 * MiB, "Zdjęcie 2 z 3 · 1,0 MB/s · pozostało ok. 1 min"},
         {{2, 3, 0, 61 * MiB}, 1 * MiB, "Zdjęcie 2 z 3 · 1,0 MB/s · pozostało ok. 2 min"},
+        // A pause to connect again: no speed that falls, no time left that grows.
+        {{2, 3, 0, 61 * MiB, true}, 1 * MiB, "Zdjęcie 2 z 3 · czekam na połączenie"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(paceText(c.bytes, c.speed), c.text);

@@ -426,6 +426,10 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
     EXPECT_EQ(progress.bytesTold.back().sent, whole);
     EXPECT_EQ(progress.bytesTold.back().photo, 2);
     EXPECT_EQ(progress.bytesTold.back().photos, 2);
+    EXPECT_TRUE(std::any_of(progress.bytesTold.begin(), progress.bytesTold.end(),
+                            [](const transmission::OrderBytes& told) { return told.waiting; }))
+        << "the pause is told as a wait, not as a speed";
+    EXPECT_FALSE(progress.bytesTold.back().waiting);
 
     const Lines all = ftp.transcript();
     const auto relogin = std::find(all.begin() + 1, all.end(), "USER scjsxrr");
