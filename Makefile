@@ -49,6 +49,9 @@ test: build
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	cmake --preset thread
+	cmake --build --preset thread
+	ctest --preset thread
 	$(MAKE) --no-print-directory package-build
 	tests/e2e/package-check.sh $(BUILD_DIR)/package
 
