@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace fotozam::transmission {
@@ -75,14 +76,20 @@ TEST_F(PhotoQueueTest, APhotoGivenBackOrBegunEarlierIsAskedAboutFirst)
 TEST_F(PhotoQueueTest, TheOrdersOwnSessionWaitsWhileOthersSendAndAStopEndsTheWait)
 {
     photosOf({2, 1});
-    PhotoQueue queue(journal, folder.file(".wysylka.ini"), [&] { return stopping.load(); });
+    // The queue asks whether to stop each time it looks again while it waits: then a session waits.
+    std::promise<void> waiting;
+    std::once_flag told;
+    PhotoQueue queue(journal, folder.file(".wysylka.ini"), [&] {
+        std::call_once(told, [&] { waiting.set_value(); });
+        return stopping.load();
+    });
     ASSERT_EQ(queue.next(0, false)->number, 1);
     ASSERT_EQ(queue.next(0, false)->number, 2);
     EXPECT_FALSE(queue.next(0, false)) << "a further session ends when nothing is waiting";
 
-    // The other session gives its photo back: the waiting one takes it, and ends once it is sent.
+    // The other session gives its photo back while this one waits: it takes it, and ends once it is sent.
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waiting.get_future().wait();
         queue.giveBack(2);
     });
     const auto taken = queue.next(1, true);
