@@ -16,7 +16,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test bench fuzz screenshot package-build package clean
+.PHONY: deps build run lab test bench fuzz screenshot desktop-check package-build package clean
 
 FUZZ_SECONDS ?= 60
 
@@ -66,6 +66,13 @@ screenshot: build
 	tools/lab/write-program-files.sh $(BUILD_DIR)/screenshot-program 2121 2525 8080 $(BUILD_DIR)/screenshot-program/web
 	$(BUILD_DIR)/tools/order-form-screenshot $(BUILD_DIR)/screenshot-program $(BUILD_DIR)/screenshots/order-form.png
 	@echo "Written $(BUILD_DIR)/screenshots/order-form.png"
+
+# The real program as a customer uses it, under Xvfb with a window manager (root: a network namespace
+# slows the link): an order of 30 photos, the progress window minimised and restored while it sends
+# and while its success box is open, a second start meanwhile; one order and one mail must arrive.
+desktop-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
+desktop-check: build
+	tools/desktop-check.sh $(PROGRAM_DIR) $(BUILD_DIR)/desktop-check
 
 # Every fuzz target for FUZZ_SECONDS; fails on any crash, leak or sanitizer report.
 fuzz: PACKAGES += clang-14 libclang-rt-14-dev
