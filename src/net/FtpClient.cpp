@@ -24,6 +24,12 @@ constexpr std::chrono::milliseconds kQuitReplyWait{10};
 constexpr std::chrono::milliseconds kReplyAfterDataFailure{2000};
 constexpr std::chrono::milliseconds kConfirmationAfterStop{2000};
 
+// A wait as a person reads it: "60 s", or "300 ms" for a short one.
+std::string waitText(std::chrono::milliseconds wait)
+{
+    return wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms";
+}
+
 bool accepts(std::initializer_list<int> accepted, int code)
 {
     return std::find(accepted.begin(), accepted.end(), code) != accepted.end();
@@ -106,6 +112,7 @@ FtpClient::FtpClient(Settings settings) : settings_(std::move(settings)), tlsCon
 void FtpClient::connect()
 {
     capabilities_.clear();
+    offersSize_ = false;
     try {
         control_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
         control_->setStallTimeout(settings_.replyTimeout);
@@ -134,6 +141,7 @@ void FtpClient::login()
     }
     send("FEAT");
     capabilities_ = capabilitiesOf(readReply(settings_.replyTimeout));
+    offersSize_ = hasCapability(capabilities_, "SIZE");
     command("TYPE", "I", {200});
     send("SYST");
     readReply(settings_.replyTimeout);
@@ -168,9 +176,9 @@ std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name)
     send("SIZE", name);
     const FtpReply reply = readReply(settings_.replyTimeout);
     if (reply.code == 500 || reply.code == 502)
+        offersSize_ = false;
+    if (reply.code == 500 || reply.code == 502 || reply.code == 550)
         return std::nullopt;
-    if (reply.code == 550)
-        return 0;
     std::uint64_t size = 0;
     const std::string text = reply.lines.empty() ? "" : std::string(trimmed(reply.lines.front()));
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
@@ -182,6 +190,11 @@ std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name)
 void FtpClient::deleteFile(const std::string& name)
 {
     command("DELE", name, {200, 250});
+}
+
+void FtpClient::deleteIfThere(const std::string& name)
+{
+    command("DELE", name, {200, 250, 550});
 }
 
 void FtpClient::append(const std::string& localPath, const std::string& remoteName, std::uint64_t from,
@@ -209,6 +222,9 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     const int port = parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port;
 
     send("APPE", name);
+    // From here on the server may hold a part of the file.
+    if (sentBytes)
+        sentBytes(from);
     std::optional<TcpConnection> data;
     try {
         data = control_->connectToPeerPort(port, settings_.connectTimeout);
@@ -256,7 +272,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
 FtpReply FtpClient::finalReply(std::chrono::milliseconds timeout)
 {
     try {
-        return readReply(timeout);
+        if (auto reply = readReplyIfAny(timeout))
+            return *reply;
     } catch (const NetError&) {
         throw;
     } catch (...) {
@@ -273,6 +290,7 @@ FtpReply FtpClient::finalReply(std::chrono::milliseconds timeout)
             return *reply;
         throw;
     }
+    throw TimeoutError("No reply from the server within " + waitText(settings_.replyTimeout) + " of the file's last byte");
 }
 
 void FtpClient::throwWithQuickReply(const NetError& dataFailure)
@@ -323,7 +341,7 @@ FtpReply FtpClient::readReply(std::chrono::milliseconds timeout)
 {
     if (auto reply = readReplyIfAny(timeout))
         return *reply;
-    throw TimeoutError("No reply from the server within " + std::to_string(timeout.count() / 1000) + " s");
+    throw TimeoutError("No reply from the server within " + waitText(timeout));
 }
 
 std::optional<FtpReply> FtpClient::readReplyIfAny(std::chrono::milliseconds timeout)

@@ -63,18 +63,23 @@ public:
     // one that went silent throws TimeoutError at once. A file that is shorter, longer or written
     // when its upload ends throws Error: what the server got is neither version of it.
     // From a byte other than the first (from), only the file's end goes, appended to what the
-    // server holds; sentBytes hears after each piece how many bytes of the file the network has
-    // taken (those still in this end's buffer not counted), and the final reply is awaited only once
-    // it has taken them all.
+    // server holds; sentBytes hears once "APPE" is sent (from then on the server may hold a part),
+    // then after each piece how many bytes of the file the network has taken (those still in this
+    // end's buffer not counted), and the final reply is awaited only once it has taken them all.
     using SentBytes = std::function<void(std::uint64_t)>;
     void append(const std::string& localPath, const std::string& remoteName = "", std::uint64_t from = 0,
                 const SentBytes& sentBytes = {});
 
-    // "SIZE name" in the binary type: 213 gives the size; 550 (no such file) gives 0; 500 and 502
-    // (no SIZE on this server) give none.
+    // "SIZE name" in the binary type: 213 gives the size; 550 (no such file, or a size the server
+    // will not tell) and 500 and 502 (no SIZE on this server) give none: not known.
     std::optional<std::uint64_t> remoteSize(const std::string& name);
+    // Whether the server tells sizes: it lists SIZE among its capabilities and has not refused the
+    // command (500, 502) since the login.
+    bool offersSize() const { return offersSize_; }
     // "DELE name" (200, 250).
     void deleteFile(const std::string& name);
+    // "DELE name" for a file that may not be there: 550 (nothing to delete) is no failure.
+    void deleteIfThere(const std::string& name);
 
     // "QUIT" when connected, written within 5 s and its reply awaited 10 ms, then closed; nothing is
     // sent through a broken connection (a failed handshake, a stall, a reset). A goodbye: the wait
@@ -89,7 +94,8 @@ private:
     // Throws TimeoutError when no whole reply came within the timeout.
     FtpReply readReply(std::chrono::milliseconds timeout);
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
-    // The reply that says whether an upload arrived. A stop thrown by the wait hook meanwhile waits
+    // The reply that says whether an upload arrived, within timeout; a time-out names the whole wait
+    // (the reply time-out from the last byte taken). A stop thrown by the wait hook meanwhile waits
     // up to 2 s more, without the hook, for a confirmation, which is then returned; otherwise the
     // stop is thrown on.
     FtpReply finalReply(std::chrono::milliseconds timeout);
@@ -104,6 +110,7 @@ private:
     std::optional<TcpConnection> control_;
     TlsContext tlsContext_;
     std::vector<std::string> capabilities_;
+    bool offersSize_ = false;
 };
 
 } // namespace fotozam::net

@@ -43,9 +43,14 @@ ServerSettings readServerSettings(const std::string& path)
     settings.ftp.user = "scjsxrr";
     settings.ftp.tls = asciiLowerCase(file.readString("Dane", "Tls", "no")) == "yes";
     const std::string sessions = file.readString("Dane", "Polaczenia", "");
-    if (int number = 0; std::from_chars(sessions.data(), sessions.data() + sessions.size(), number).ptr == sessions.data() + sessions.size()
-                        && !sessions.empty())
-        settings.ftp.sessions = std::clamp(number, 1, kMostFtpSessions);
+    // A number beyond the range, however far, counts as the nearest end of it.
+    if (int number = 0; !sessions.empty()) {
+        const auto [end, error] = std::from_chars(sessions.data(), sessions.data() + sessions.size(), number);
+        if (end == sessions.data() + sessions.size() && error == std::errc::result_out_of_range)
+            settings.ftp.sessions = sessions.front() == '-' ? 1 : kMostFtpSessions;
+        else if (end == sessions.data() + sessions.size() && error == std::errc())
+            settings.ftp.sessions = std::clamp(number, 1, kMostFtpSessions);
+    }
     std::string web = file.readString("Dane", "Www", kBuiltInWebHost);
     constexpr std::string_view kHttps = "https://";
     settings.webTls = asciiLowerCase(web.substr(0, kHttps.size())) == kHttps;

@@ -6,6 +6,7 @@
 #include "common/Latin.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
+#include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/OrderMail.h"
 #include "transmission/PhotoQueue.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,6 +31,8 @@ constexpr const char* kUploadFailed = "Wystąpił błąd podczas wysyłania plik
 constexpr const char* kSubdirectoryChangeFailed = "Wystąpił błąd podczas zmiany katalogu na serwerz FTP.";
 constexpr const char* kSubdirectoryMakeFailed = "Wystąpił błąd podczas zakładania katalogu na serwerz FTP.";
 constexpr const char* kBackToOrderDirectoryFailed = "Wystąpił błąd podczas zmiany katalogu na serwerze FTP.";
+constexpr const char* kOrderNotOnServer =
+    "Poprzedniego zamówienia nie ma już na serwerze FTP, więc nie można go dokończyć. Zamówienie trzeba wysłać ponownie.";
 
 // Whether a failure is the connection's, which a new one may get past: the transport broke or went
 // silent, or the server closed the session (421) or the transfer (426).
@@ -65,20 +70,35 @@ public:
 
     // Going on with an order a journal kept: its directories may be there, its photo under way holds
     // what the server took.
-    void goOnInto(const std::string& orderDirectory)
+    // Whether the server refused the directory outright: the journal tells of an order that is not
+    // there (a copied folder, a laboratory that cleared it away), which cannot be finished.
+    bool goOnInto(const std::string& orderDirectory)
     {
         resuming_ = true;
-        orderDirectory_ = orderDirectory;
         progress_.status(kChangingDirectory);
+        try {
+            ftp_.changeDirectory(orderDirectory);
+            orderDirectory_ = orderDirectory;
+            return true;
+        } catch (const net::FtpError& refusal) {
+            if (!isConnectionTrouble(refusal)) {
+                fail(kOrderNotOnServer, "Katalog: " + orderDirectory + "\n" + refusal.what());
+                return false;
+            }
+        } catch (const net::NetError&) {
+        }
+        orderDirectory_ = orderDirectory;
         step(kBackToOrderDirectoryFailed, "Katalog: " + orderDirectory, [&](bool) { ftp_.changeDirectory(orderDirectory); });
         if (failed_)
             orderDirectory_.clear();
+        return true;
     }
 
     // A session of its own for an order whose directories are made, logged in to its directory;
     // one that may leave throws SessionLost instead of failing when it cannot get back after a break.
-    void joinOrder(const std::string& orderDirectory, std::set<std::string> madeDirectories, bool mayLeave)
+    void joinOrder(const std::string& orderDirectory, std::set<std::string> madeDirectories, bool mayLeave, bool resuming)
     {
+        resuming_ = resuming;
         orderDirectory_ = orderDirectory;
         madeDirectories_ = std::move(madeDirectories);
         mayLeave_ = mayLeave;
@@ -93,6 +113,7 @@ public:
     }
 
     const std::set<std::string>& madeDirectories() const { return madeDirectories_; }
+    bool resuming() const { return resuming_; }
 
     // Shows a failure of another session as this one's: the order's later steps are skipped.
     void fail(const std::string& message, const std::string& detail)
@@ -187,16 +208,43 @@ private:
     }
 
     // Sends a local file into the current directory, continuing what a broken try or an earlier
-    // run (wasUnderWay) left, or replacing it (changed).
+    // run (wasUnderWay) left, or replacing it (changed). Where the server tells sizes, the file it
+    // then holds must be the local file's size: one that differs is deleted and sent whole once
+    // more, and one that differs again fails the step, naming the file.
     void send(const std::string& localPath, const std::string& remoteName, bool wasUnderWay, bool changed,
               const net::FtpClient::SentBytes& sentBytes)
     {
         const std::string directory = current_;
-        step(kUploadFailed, "Plik: " + localPath, [&](bool afterBreak) {
+        bool sentWholeAgain = false;
+        bool appended = false;
+        step(kUploadFailed, "Plik: " + localPath, [&](bool) {
             goTo(directory);
-            const std::uint64_t from = afterBreak || wasUnderWay ? resumePoint(localPath, remoteName, changed) : 0;
-            if (from == 0 || from < fileSize(localPath))
-                ftp_.append(localPath, remoteName, from, sentBytes);
+            const std::uint64_t size = fileSize(localPath);
+            // A journal may be older than the server (a backup, a copied folder): an order taken up
+            // again asks about every photo, where the server can tell, before a byte of it goes.
+            const bool mayBeThere = appended || wasUnderWay || (resuming_ && ftp_.offersSize());
+            const std::uint64_t from = mayBeThere ? resumePoint(localPath, remoteName, changed) : 0;
+            const auto appending = [&](std::uint64_t held) {
+                appended = true;
+                if (sentBytes)
+                    sentBytes(held);
+            };
+            if (from == 0 || from < size)
+                ftp_.append(localPath, remoteName, from, appending);
+            if (!ftp_.offersSize())
+                return;
+            std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
+            if (held == size)
+                return;
+            if (!std::exchange(sentWholeAgain, true)) {
+                ftp_.deleteIfThere(remoteName);
+                ftp_.append(localPath, remoteName, 0, appending);
+                held = ftp_.remoteSize(remoteName);
+                if (held == size)
+                    return;
+            }
+            throw Error("The server holds " + (held ? std::to_string(*held) + " bytes" : std::string("no known size"))
+                        + " of " + remoteName + ", not its " + std::to_string(size));
         });
     }
 
@@ -219,7 +267,8 @@ private:
                 const bool first = firstCause.empty();
                 if (first)
                     firstCause = error.what();
-                if (orderDirectory_.empty() || !isConnectionTrouble(error) || !loggedInAgain(tries, firstCause)) {
+                // Only the order's own session tries again: a further one leaves its photo to the others.
+                if (orderDirectory_.empty() || !isConnectionTrouble(error) || mayLeave_ || !loggedInAgain(tries, firstCause)) {
                     if (mayLeave_ && isConnectionTrouble(error))
                         throw SessionLost();
                     failed_ = true;
@@ -284,15 +333,20 @@ private:
         }
     }
 
-    // Where a file a broken try left on the server goes on: the bytes it holds, or 0 once it is
-    // deleted because the server cannot tell its size, holds more than the file has, or holds a
-    // file that changed since.
+    // Where a file a broken try or an earlier run may have left on the server goes on: the bytes it
+    // holds, or 0 once it is deleted because the server cannot tell its size (550 included: "not
+    // known" is no "nothing there"), holds more than the file has, or holds a file that changed since.
     std::uint64_t resumePoint(const std::string& localPath, const std::string& remoteName, bool changed)
     {
         const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
         if (held && (*held == 0 || (!changed && *held <= fileSize(localPath))))
             return changed ? 0 : *held;
-        ftp_.deleteFile(remoteName);
+        // Where the server tells sizes, what then arrives is checked, so a 550 may mean "nothing
+        // there"; where it does not, a part the delete left would be doubled, so it must go.
+        if (ftp_.offersSize())
+            ftp_.deleteIfThere(remoteName);
+        else
+            ftp_.deleteFile(remoteName);
         return 0;
     }
 
@@ -330,6 +384,22 @@ void writeLocalCopy(const std::string& path, const std::string& text)
 std::string journalPath(const Order& order)
 {
     return order.programDir + std::string(kJournalName);
+}
+
+// The first photo still to go that cannot be sent as it is, with why: gone, no regular file (a
+// folder, a pipe), or unreadable. None when every one can.
+std::optional<std::pair<std::string, std::string>> unreadablePhoto(const OrderJournal& journal)
+{
+    for (const JournalPhoto& photo : journal.photos) {
+        if (photo.sent)
+            continue;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(photo.path, error))
+            return std::pair{photo.path, error ? error.message() : std::string("not a regular file")};
+        if (!std::ifstream(photo.path, std::ios::binary))
+            return std::pair{photo.path, std::string("cannot be read")};
+    }
+    return std::nullopt;
 }
 
 // Logs in; false after showing the failure.
@@ -426,6 +496,7 @@ struct Sessions {
     PhotoQueue& queue;
     SessionsBoard& board;
     OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
+    bool resuming;     // an order a journal told of, taken up again
 };
 
 // Photos from the queue over one session until none is left for it, on a thread of its own. The
@@ -455,7 +526,7 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
     }
     try {
         Upload upload(ftp, progress, sessions.order.retryPauses, sessions.bytes);
-        upload.joinOrder(journal.orderDirectory, sessions.madeDirectories, !first);
+        upload.joinOrder(journal.orderDirectory, sessions.madeDirectories, !first, sessions.resuming);
         int finished = 0;
         try {
             while (const auto taken = sessions.queue.next(finished, first)) {
@@ -505,7 +576,7 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
     SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
     PhotoQueue queue(journal, journalFile, [&board] { return board.stopping(); });
     Sessions sessions{order, journal, upload.madeDirectories(), queue, board,
-                      OrderBytes{.photos = start.photos, .total = start.total}};
+                      OrderBytes{.photos = start.photos, .total = start.total}, upload.resuming()};
     std::vector<std::unique_ptr<net::FtpClient>> others;
     for (int i = 1; i < sessionCount; ++i)
         others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
@@ -537,6 +608,11 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
 // writing the journal at every step and removing it once the mail has gone; whether it did.
 bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock& clock, Progress& progress)
 {
+    // Found before anything is sent: with several sessions it would otherwise be found last.
+    if (const auto unreadable = unreadablePhoto(journal)) {
+        progress.failure(kUploadFailed, "Plik: " + unreadable->first + "\n" + unreadable->second);
+        return false;
+    }
     net::FtpClient ftp(ftpSettings(order));
     if (!logIn(ftp, order, progress))
         return false;
@@ -553,8 +629,8 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             upload.makeOrderDirectory(journal.orderDirectory);
             if (!upload.failed())
                 writeJournal(journalFile, journal);
-        } else {
-            upload.goOnInto(journal.orderDirectory);
+        } else if (!upload.goOnInto(journal.orderDirectory)) {
+            setDeclinedOrderAside(journalFile, journal);
         }
 
         const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();

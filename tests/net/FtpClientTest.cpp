@@ -226,24 +226,28 @@ TEST_F(FtpClientTest, TheSizeOfAFileOnTheServer)
 {
     const struct {
         const char* reply;
-        std::optional<std::uint64_t> size;  // none: no SIZE on the server
+        std::optional<std::uint64_t> size;  // none: not known
+        bool offeredAfter;                 // whether the server still tells sizes
         int refusal = 0;                   // the FtpError's code when it throws
     } cases[] = {
-        {"213 1234", 1234},
-        {"213 0", 0},
-        {"550 No such file", 0},
-        {"502 Command not implemented", std::nullopt},
-        {"500 Unknown command", std::nullopt},
-        {"213 lots", std::nullopt, 213},
-        {"213 12 34", std::nullopt, 213},
-        {"421 Timeout", std::nullopt, 421},
+        {"213 1234", 1234, true},
+        {"213 0", 0, true},
+        // Regression: read as "0 bytes held", which left a part on the server and the whole after it.
+        {"550 No such file", std::nullopt, true},
+        {"213 lots", std::nullopt, true, 213},
+        {"213 12 34", std::nullopt, true, 213},
+        {"421 Timeout", std::nullopt, true, 421},
+        {"502 Command not implemented", std::nullopt, false},
+        {"500 Unknown command", std::nullopt, false},
     };
     client.connect();
+    EXPECT_TRUE(client.offersSize()) << "FEAT lists it";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         server.once("SIZE", c.reply);
         if (c.refusal == 0) {
             EXPECT_EQ(client.remoteSize("a.jpg"), c.size);
+            EXPECT_EQ(client.offersSize(), c.offeredAfter);
             continue;
         }
         try {
@@ -257,8 +261,12 @@ TEST_F(FtpClientTest, TheSizeOfAFileOnTheServer)
     client.deleteFile("a.jpg");
     server.once("DELE", "550 Permission denied");
     EXPECT_THROW(client.deleteFile("a.jpg"), FtpError);
+    server.once("DELE", "550 No such file");
+    client.deleteIfThere("a.jpg");
+    server.once("DELE", "553 Not allowed");
+    EXPECT_THROW(client.deleteIfThere("a.jpg"), FtpError);
     EXPECT_EQ(afterLogin(), Lines({"SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg",
-                                   "SIZE a.jpg", "SIZE a.jpg", "DELE a.jpg", "DELE a.jpg"}));
+                                   "SIZE a.jpg", "SIZE a.jpg", "DELE a.jpg", "DELE a.jpg", "DELE a.jpg", "DELE a.jpg"}));
 }
 
 TEST_F(FtpClientTest, AnUploadFromAByteOnAppendsOnlyTheFilesEnd)
@@ -273,7 +281,7 @@ TEST_F(FtpClientTest, AnUploadFromAByteOnAppendsOnlyTheFilesEnd)
     EXPECT_EQ(server.files().at("a.jpg"), photo.substr(100000));
     ASSERT_FALSE(heard.empty());
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
-    EXPECT_GT(heard.front(), 100000u);
+    EXPECT_EQ(heard.front(), 100000u) << "once APPE is sent: what the server held before";
     EXPECT_EQ(heard.back(), photo.size()) << "counted from the file's first byte";
 
     EXPECT_THROW(client.append(path, "a.jpg", photo.size() + 1), Error) << "the server holds more than the file has";

@@ -216,16 +216,25 @@ TEST(SessionsRealServer, ASessionThatCannotComeBackLeavesItsPhotoToTheOthers)
     EXPECT_EQ(server.photosEndedBeforeDescription, 20);
 }
 
-// A photo that is no longer a file fails its session's upload: every session stops, the failure is
-// shown once, and neither the description nor the mail goes; the journal stays for a later run.
+// A photo that is no longer a file when its turn comes fails its session's upload: every session
+// stops, the failure is shown once, and neither the description nor the mail goes; the journal stays
+// for a later run.
 TEST(SessionsRealServer, AFailureInOneSessionStopsThemAllAndIsShownOnce)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
     test::TwentyPhotos order;
     Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
-    std::filesystem::remove(order.folder.file("Wakacje/15.jpg"));
-    std::filesystem::create_directory(order.folder.file("Wakacje/15.jpg"));
+    // Once the photos go (the small ones go last), one of them becomes a folder.
+    bool replaced = false;
+    const net::ScopedWaitHook customer([&] {
+        if (!replaced && seen(labEvents(lab)).mostAtOnce >= 1) {
+            replaced = true;
+            std::filesystem::remove(order.folder.file("Wakacje/15.jpg"));
+            std::filesystem::create_directory(order.folder.file("Wakacje/15.jpg"));
+        }
+    });
     EXPECT_FALSE(order.send(sent));
+    EXPECT_TRUE(replaced);
     EXPECT_EQ(order.progress.failures(), std::vector<std::string>{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
     EXPECT_FALSE(std::filesystem::exists(order.serverPath(lab.ftpRoot(), "Opis.Txt")));
     EXPECT_FALSE(std::filesystem::exists(lab.mailFolder() + "/0001.eml"));

@@ -28,6 +28,7 @@ TEST(ServerSettings, TheSessionsAreOneToEight)
 {
     const std::pair<std::string, int> cases[] = {
         {"1", 1}, {"5", 5}, {"8", 8}, {"9", 8}, {"100", 8}, {"0", 1}, {"-2", 1}, {"", 3}, {"trzy", 3}, {"2x", 3}, {" 4 ", 4},
+        {"99999999999", 8}, {"-99999999999", 1},
     };
     for (const auto& [text, sessions] : cases) {
         TempFolder folder;

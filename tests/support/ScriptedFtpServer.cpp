@@ -22,26 +22,47 @@ std::string readPaced(ServerSocket& data, std::size_t bytesPerSecond)
 
 ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready")
 {
-    on("USER", "331 Password required");
+    on("USER", [this](ServerSocket& session, const std::string&) {
+        // A new session starts at the root, whichever socket number it has.
+        std::lock_guard lock(filesMutex_);
+        directories_[session.descriptor()] = "";
+        session.reply("331 Password required");
+    });
     on("PASS", "230 Logged in");
     on("FEAT", "211-Features:\r\n PASV\r\n SIZE\r\n211 End");
     on("TYPE", "200 Type set to I");
     on("SYST", "215 UNIX Type: L8");
     on("MKD", [](ServerSocket& session, const std::string& name) { session.reply("257 \"" + name + "\" created"); });
-    on("CWD", "250 Directory changed");
-    on("CDUP", "250 Directory changed");
+    on("CWD", [this](ServerSocket& session, const std::string& name) {
+        std::lock_guard lock(filesMutex_);
+        std::string& directory = directories_[session.descriptor()];
+        directory = name.starts_with("/") ? (name == "/" ? "" : name) : directory + "/" + name;
+        session.reply("250 Directory changed");
+    });
+    on("CDUP", [this](ServerSocket& session, const std::string&) {
+        std::lock_guard lock(filesMutex_);
+        std::string& directory = directories_[session.descriptor()];
+        directory = directory.substr(0, directory.rfind('/') == std::string::npos ? 0 : directory.rfind('/'));
+        session.reply("250 Directory changed");
+    });
+    on("PWD", [this](ServerSocket& session, const std::string&) {
+        std::lock_guard lock(filesMutex_);
+        const std::string& directory = directories_[session.descriptor()];
+        session.reply("257 \"" + (directory.empty() ? std::string("/") : directory) + "\" is the current directory");
+    });
     on("QUIT", [](ServerSocket& session, const std::string&) {
         session.reply("221 Goodbye");
         session.close();
     });
     on("SIZE", [this](ServerSocket& session, const std::string& name) {
         std::lock_guard lock(filesMutex_);
-        const auto file = files_.find(name);
-        session.reply(file == files_.end() ? "550 No such file" : "213 " + std::to_string(file->second.size()));
+        const auto file = filesByPath_.find(pathOf(session, name));
+        session.reply(file == filesByPath_.end() ? "550 No such file" : "213 " + std::to_string(file->second.size()));
     });
     on("DELE", [this](ServerSocket& session, const std::string& name) {
         std::lock_guard lock(filesMutex_);
-        session.reply(files_.erase(name) ? "250 Deleted" : "550 No such file");
+        files_.erase(name);
+        session.reply(filesByPath_.erase(pathOf(session, name)) ? "250 Deleted" : "550 No such file");
     });
     on("PASV", [this](ServerSocket& session, const std::string&) {
         dataListener_ = std::make_unique<Listener>();
@@ -80,6 +101,7 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             {
                 std::lock_guard lock(filesMutex_);
                 files_[name] += first;
+                filesByPath_[pathOf(session, name)] += first;
             }
             data->close();
             session.close();
@@ -89,6 +111,7 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
         {
             std::lock_guard lock(filesMutex_);
             files_[name] += bytes;
+            filesByPath_[pathOf(session, name)] += bytes;
         }
         session.reply("226 Transfer complete");
     });
@@ -98,6 +121,18 @@ void ScriptedFtpServer::setPassiveHost(std::string host)
 {
     std::lock_guard lock(filesMutex_);
     passiveHost_ = std::move(host);
+}
+
+std::string ScriptedFtpServer::pathOf(const ServerSocket& session, const std::string& name) const
+{
+    const auto directory = directories_.find(session.descriptor());
+    return (directory == directories_.end() ? "" : directory->second) + "/" + name;
+}
+
+std::map<std::string, std::string> ScriptedFtpServer::filesByPath() const
+{
+    std::lock_guard lock(filesMutex_);
+    return filesByPath_;
 }
 
 std::map<std::string, std::string> ScriptedFtpServer::files() const

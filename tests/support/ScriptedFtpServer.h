@@ -39,8 +39,13 @@ public:
 
     // What every APPE stored, by the name as sent (code page 1250 bytes).
     std::map<std::string, std::string> files() const;
+    // The same by path ("/order/folder/name"), as SIZE, DELE and PWD see them.
+    std::map<std::string, std::string> filesByPath() const;
 
 private:
+    // The session's directory joined with name.
+    std::string pathOf(const ServerSocket& session, const std::string& name) const;
+
     mutable std::mutex filesMutex_;
     std::string passiveHost_ = "127,0,0,1";
     std::string refusedName_;
@@ -51,6 +56,8 @@ private:
     std::atomic<bool> stallData_{false};
     std::atomic<std::size_t> readRate_{0};
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> filesByPath_;
+    std::map<int, std::string> directories_;  // each session's, by its socket; "" is the root
 };
 
 } // namespace fotozam::test

@@ -84,8 +84,8 @@ TEST_F(SendOrderTest, LoosePhotosGoIntoTheOrderDirectory)
     add("a.jpg", false);
     add("inne/a.jpg", false);
     EXPECT_TRUE(send());
-    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a_1.jpg",
-                                    "APPE a.jpg", "APPE Opis.Txt", "QUIT"}));
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a_1.jpg", "SIZE a_1.jpg",
+                                    "APPE a.jpg", "SIZE a.jpg", "APPE Opis.Txt", "SIZE Opis.Txt", "QUIT"}));
     EXPECT_EQ(progress.shown, (Lines{"bar: 2", "status: Sprawdzanie poprawności nazw", "bar: 2",
                                      "status: Logowanie do serwera FTP", "status: Zakładam katalog roboczy",
                                      "file: Zapisuję plik a.jpg na serwer", "file: Zapisuję plik a.jpg na serwer",
@@ -128,11 +128,11 @@ TEST_F(SendOrderTest, FolderPhotosGoIntoOneSubdirectoryPerFolder)
     add("C/3.jpg", true);
     send();
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
-                                    "MKD " + dirOf("A"), "CWD " + dirOf("A"), "APPE 1.jpg", "APPE 2.jpg",
-                                    "CDUP", "MKD " + dirOf("B"), "CWD " + dirOf("B"), "APPE 1.jpg",
-                                    "CDUP", "APPE luzem.jpg",
-                                    "MKD " + dirOf("C"), "CWD " + dirOf("C"), "APPE 3.jpg",
-                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
+                                    "MKD " + dirOf("A"), "CWD " + dirOf("A"), "APPE 1.jpg", "SIZE 1.jpg", "APPE 2.jpg", "SIZE 2.jpg",
+                                    "CDUP", "MKD " + dirOf("B"), "CWD " + dirOf("B"), "APPE 1.jpg", "SIZE 1.jpg",
+                                    "CDUP", "APPE luzem.jpg", "SIZE luzem.jpg",
+                                    "MKD " + dirOf("C"), "CWD " + dirOf("C"), "APPE 3.jpg", "SIZE 3.jpg",
+                                    "CDUP", "APPE Opis.Txt", "SIZE Opis.Txt", "QUIT"}));
     EXPECT_TRUE(progress.failures().empty());
     EXPECT_EQ(smtp.messages().size(), 1u);
     const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
@@ -152,8 +152,8 @@ TEST_F(SendOrderTest, SessionsTheServerNeverGreetsAreGivenUpOnceEveryPhotoIsTher
     add("A/2.jpg", true, "medium size");
     EXPECT_TRUE(send());
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "MKD " + dirOf("A"),
-                                    "APPE luzem.jpg", "CWD " + dirOf("A"), "APPE 2.jpg", "APPE 1.jpg", "CDUP",
-                                    "APPE Opis.Txt", "QUIT", "QUIT", "QUIT"}));
+                                    "APPE luzem.jpg", "SIZE luzem.jpg", "CWD " + dirOf("A"), "APPE 2.jpg", "SIZE 2.jpg", "APPE 1.jpg", "SIZE 1.jpg", "CDUP",
+                                    "APPE Opis.Txt", "SIZE Opis.Txt", "QUIT", "QUIT", "QUIT"}));
     EXPECT_EQ(progress.failures(), Lines{});
     EXPECT_EQ(smtp.messages().size(), 1u);
 }
@@ -167,9 +167,9 @@ TEST_F(SendOrderTest, FoldersWithOneDirectoryNameGetDirectoriesOfTheirOwn)
     add("a/b/1.jpg", true);
     send();
     EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder,
-                                    "MKD " + dirOf("a_b") + "_1", "CWD " + dirOf("a_b") + "_1", "APPE 1.jpg", "CDUP",
-                                    "APPE luzem.jpg", "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg",
-                                    "CDUP", "APPE Opis.Txt", "QUIT"}));
+                                    "MKD " + dirOf("a_b") + "_1", "CWD " + dirOf("a_b") + "_1", "APPE 1.jpg", "SIZE 1.jpg", "CDUP",
+                                    "APPE luzem.jpg", "SIZE luzem.jpg", "MKD " + dirOf("a_b"), "CWD " + dirOf("a_b"), "APPE 1.jpg", "SIZE 1.jpg",
+                                    "CDUP", "APPE Opis.Txt", "SIZE Opis.Txt", "QUIT"}));
     EXPECT_TRUE(progress.failures().empty());
 }
 
@@ -313,7 +313,9 @@ TEST_F(SendOrderTest, AStopInAWaitEndsTheOrderLoggedOut)
 }
 
 // Regression for the pipe: opening it waited for a writer, and sending never ended.
-TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrder)
+// Regression: with several sessions, a photo gone since it was added was found only after every
+// other photo had gone. It is found before the order directory is made.
+TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrderBeforeAnythingIsSent)
 {
     const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
         {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
@@ -343,14 +345,12 @@ TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrder)
         Regional run = Regional::polish();
         SendOrder(o, list, clock, run, shown);
         f.waitUntilIdle();
-        Lines commands = f.transcript();
-        commands.erase(commands.begin(), commands.begin() + 5);
-        std::erase(commands, "PASV");
-        EXPECT_EQ(commands, (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "APPE a.jpg", "QUIT"}));
+        EXPECT_EQ(f.transcript(), Lines{}) << "found before anything is sent";
         EXPECT_EQ(shown.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+        ASSERT_EQ(shown.details.size(), 1u);
+        EXPECT_EQ(shown.details[0].rfind("Plik: " + here.file("b.jpg") + "\n", 0), 0u) << shown.details[0];
         EXPECT_FALSE(std::filesystem::exists(here.file("2026_12_09_09_05_07.txt")));
         EXPECT_TRUE(m.messages().empty());
-        EXPECT_EQ(f.files().size(), 1u);
     }
 }
 
@@ -415,13 +415,17 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
     EXPECT_EQ(Lines(wait + 1, wait + 3), (Lines{"status: Logowanie do serwera FTP", "status: Zapisuję plik b.jpg na serwer"}))
         << "the line says again what goes on";
 
-    // The bytes told go up to the order's whole, the part sent before the break counted once.
+    // The bytes told go up to the order's whole, the part sent before the break counted once: they
+    // go back once, to what the server holds when the photo goes on (the network took more than the
+    // server kept).
     const std::uint64_t whole = photo.size() + 6;
     ASSERT_FALSE(progress.bytesTold.empty());
+    int wentBack = 0;
     for (std::size_t i = 1; i < progress.bytesTold.size(); ++i) {
-        EXPECT_GE(progress.bytesTold[i].sent, progress.bytesTold[i - 1].sent);
+        wentBack += progress.bytesTold[i].sent < progress.bytesTold[i - 1].sent ? 1 : 0;
         EXPECT_EQ(progress.bytesTold[i].total, whole);
     }
+    EXPECT_LE(wentBack, 1);
     EXPECT_EQ(progress.bytesTold.front().sent, 0u);
     EXPECT_EQ(progress.bytesTold.back().sent, whole);
     EXPECT_EQ(progress.bytesTold.back().photo, 2);
@@ -437,7 +441,7 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
     Lines afterRelogin(relogin + 5, all.end());
     afterRelogin.erase(std::remove(afterRelogin.begin(), afterRelogin.end(), "PASV"), afterRelogin.end());
     EXPECT_EQ(Lines(afterRelogin.begin(), afterRelogin.begin() + 5),
-              (Lines{std::string("CWD ") + kOrder, "CWD " + cp1250::fromUtf8(dirOf("F")), "SIZE b.jpg", "APPE b.jpg", "CDUP"}));
+              (Lines{std::string("CWD ") + kOrder, "CWD " + cp1250::fromUtf8(dirOf("F")), "SIZE b.jpg", "APPE b.jpg", "SIZE b.jpg"}));
 }
 
 TEST_F(ResumeTest, WithoutSizeThePartIsDeletedAndTheFileSentWhole)
@@ -617,6 +621,129 @@ TEST_F(JournalTest, DroppingRemovesWhatTheOrderPutOnTheServerAndTheJournal)
                                        "CWD " + folderDirectory, "DELE b.jpg", "CDUP", "RMD " + folderDirectory, "CDUP",
                                        std::string("RMD ") + kOrder, "QUIT"}));
     EXPECT_FALSE(std::filesystem::exists(journalFile()));
+}
+
+// A server whose SIZE after a photo's 226 differs from the photo: the photo is deleted and sent whole
+// once more; a server that differs again fails the order, naming the photo, and never says "sent".
+// Regression: a server holding 50,000 bytes more than it said left the photo 50,000 bytes short.
+TEST_F(ResumeTest, APhotoTheServerHoldsOtherwiseThanSentIsSentOnceMoreOrFailsTheOrder)
+{
+    const struct {
+        const char* what;
+        long long lie;   // bytes added to the true size
+        int lies;        // how many SIZE replies lie
+        bool sent;
+    } cases[] = {
+        {"more once", 50000, 1, true},
+        {"fewer once", -50000, 1, true},
+        {"more always", 50000, 1000, false},
+        {"fewer always", -50000, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedFtpServer server;
+        test::ScriptedSmtpServer mail;
+        Order lying = test::exampleOrder(server.port(), mail.port(), folder.path() + "/", std::chrono::milliseconds(3000));
+        int lies = c.lies;
+        server.on("SIZE", [&](test::ServerSocket& session, const std::string& name) {
+            const auto files = server.files();
+            const auto held = static_cast<long long>(files.count(name) ? files.at(name).size() : 0);
+            session.reply("213 " + std::to_string(name == "a.jpg" && lies-- > 0 ? held + c.lie : held));
+        });
+        order::PhotoList list;
+        test::writeFile(folder.file("a.jpg"), photo);
+        list.append();
+        list.setPlik(folder.file("a.jpg"));
+        list.setNazwa("a.jpg");
+        list.setIlosc(1);
+        list.post();
+        test::RecordingProgress shown;
+        Regional run = Regional::polish();
+        EXPECT_EQ(SendOrder(lying, list, clock, run, shown), c.sent);
+        server.waitUntilIdle();
+        mail.waitUntilIdle();
+        EXPECT_EQ(server.files().at("a.jpg"), photo) << "whole, and once";
+        const Lines all = server.transcript();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "DELE a.jpg"), 1) << "deleted and sent whole once more, once";
+        if (c.sent)
+            continue;
+        EXPECT_EQ(shown.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+        ASSERT_EQ(shown.details.size(), 1u);
+        EXPECT_NE(shown.details[0].find("Plik: " + folder.file("a.jpg")), std::string::npos) << shown.details[0];
+        EXPECT_EQ(server.files().count("Opis.Txt"), 0u);
+        EXPECT_TRUE(mail.messages().empty());
+    }
+}
+
+// Regression: a 550 to SIZE read as "0 bytes held": the part a break left stayed, and the whole photo
+// went after it. A 550 is "not known": the part is deleted and the photo sent whole.
+TEST_F(ResumeTest, ASizeRefusedWith550DeletesThePartAndSendsThePhotoWhole)
+{
+    add("a.jpg", false, photo);
+    ftp.closeDuringTransfer();
+    ftp.once("SIZE", "550 SIZE not allowed");
+    EXPECT_TRUE(send());
+    EXPECT_EQ(ftp.files().at("a.jpg"), photo);
+}
+
+// Regression: on a server without SIZE, a break before the photo's APPE made every later try delete a
+// file that was never there, and the delete's 550 failed the order.
+TEST_F(ResumeTest, WithoutSizeABreakBeforeThePhotoBeganSendsItWholeWithoutADelete)
+{
+    add("a.jpg", false, photo);
+    ftp.on("FEAT", "211-Features:\r\n PASV\r\n211 End");
+    ftp.on("SIZE", "502 Command not implemented");
+    ftp.closeOn("PASV");
+    EXPECT_TRUE(send());
+    EXPECT_EQ(ftp.files().at("a.jpg"), photo);
+    const Lines all = ftp.transcript();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "DELE a.jpg"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "SIZE a.jpg"), 0) << "nothing to ask a server that cannot tell";
+}
+
+// Regression: a journal restored from an older copy (a backup, a copied folder) made the resume
+// append whole photos onto complete ones. An order taken up again asks about every photo first.
+TEST_F(JournalTest, AJournalOlderThanTheServerSendsNothingTwice)
+{
+    add("a.jpg", false, "JPEG a");
+    add("F/b.jpg", true, photo);
+    Regional run = Regional::polish();
+    test::RecordingProgress planning;
+    const OrderJournal stale = PlanOrder(order, photos, clock, run, planning);
+    ASSERT_TRUE(SendPlannedOrder(order, stale, clock, progress));
+    ASSERT_FALSE(std::filesystem::exists(journalFile()));
+
+    progress = {};
+    EXPECT_TRUE(ResumeOrder(order, stale, clock, progress));
+    ftp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{});
+    const auto files = ftp.files();
+    EXPECT_EQ(files.at("a.jpg"), "JPEG a");
+    EXPECT_EQ(files.at("b.jpg"), photo);
+    EXPECT_EQ(files.at("Opis.Txt"), cp1250::fromUtf8(stale.description));
+    const Lines resumed = sinceLastLogin();
+    EXPECT_EQ(std::count_if(resumed.begin(), resumed.end(), [](const std::string& line) { return line.starts_with("APPE"); }), 0)
+        << "every photo and the description were there whole";
+}
+
+// A journal whose order directory is not on the server cannot be finished: it is said, and the
+// journal is set aside rather than offered again.
+TEST_F(JournalTest, AnOrderNoLongerOnTheServerIsReportedAndSetAside)
+{
+    add("a.jpg", false, "JPEG a");
+    Regional run = Regional::polish();
+    test::RecordingProgress planning;
+    const OrderJournal left = PlanOrder(order, photos, clock, run, planning);
+    writeJournal(journalFile(), left);
+    ftp.once("CWD", "550 No such directory");
+    EXPECT_FALSE(ResumeOrder(order, left, clock, progress));
+    ftp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{"Poprzedniego zamówienia nie ma już na serwerze FTP, więc nie można go dokończyć. "
+                                         "Zamówienie trzeba wysłać ponownie."});
+    EXPECT_EQ(ftp.files().count("a.jpg"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(journalFile()));
+    EXPECT_TRUE(std::filesystem::exists(journalFile() + "." + left.orderDirectory + ".odlozone"));
+    EXPECT_EQ(ftp.transcript().back(), "QUIT");
 }
 
 } // namespace
