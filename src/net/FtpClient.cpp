@@ -171,6 +171,15 @@ void FtpClient::changeToParentDirectory()
     command("CDUP", "", {200, 250});
 }
 
+std::optional<std::string> FtpClient::currentDirectory()
+{
+    const FtpReply reply = command("PWD", "", {257});
+    const auto directory = parseDirectoryReply(reply.lines.empty() ? "" : reply.lines.front());
+    if (!directory)
+        return std::nullopt;
+    return cp1250::toUtf8(*directory);
+}
+
 std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name)
 {
     send("SIZE", name);

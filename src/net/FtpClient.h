@@ -52,6 +52,9 @@ public:
     void removeDirectory(const std::string& name);
     void changeDirectory(const std::string& name);
     void changeToParentDirectory();
+    // "PWD" (257): the directory the session is in, as the server names it; none when the server
+    // gives no name in quotes. Names come back from code page 1250.
+    std::optional<std::string> currentDirectory();
 
     // Appends a local file to remoteName on the server (the local file name when empty): the file
     // is opened first, and anything but a regular file fails at once; "PRET APPE name" when offered

@@ -76,6 +76,27 @@ PassiveAddress parsePasvReply(std::string_view firstLine)
     return address;
 }
 
+std::optional<std::string> parseDirectoryReply(std::string_view firstLine)
+{
+    const auto open = firstLine.find('"');
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    std::string directory;
+    for (std::size_t at = open + 1; at < firstLine.size(); ++at) {
+        if (firstLine[at] != '"') {
+            directory += firstLine[at];
+            continue;
+        }
+        if (at + 1 < firstLine.size() && firstLine[at + 1] == '"') {
+            directory += '"';
+            ++at;
+            continue;
+        }
+        return directory;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> capabilitiesOf(const FtpReply& featReply)
 {
     if (featReply.lines.size() <= 2)

@@ -6,6 +6,7 @@
 #include "common/Error.h"
 #include "net/ServerReply.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,10 @@ struct PassiveAddress {
 // The address of a 227 reply's first text line: the six numbers between "(" and ")", or after the
 // last space when either is missing. Throws FtpError when the port fields are not numbers.
 PassiveAddress parsePasvReply(std::string_view firstLine);
+
+// The directory a 257 reply's first text line names: what stands between its first quote and the
+// closing one, a doubled quote standing for one (RFC 959). None without a closing quote.
+std::optional<std::string> parseDirectoryReply(std::string_view firstLine);
 
 // The capabilities of a FEAT reply: its text lines without the first and the last.
 std::vector<std::string> capabilitiesOf(const FtpReply& featReply);

@@ -497,6 +497,9 @@ struct Sessions {
     SessionsBoard& board;
     OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
     bool resuming;     // an order a journal told of, taken up again
+    // Where the order's own session found the order directory (PWD): a further session whose server
+    // put it in another home goes there by this path. None: by the directory's name.
+    std::optional<std::string> orderPath;
 };
 
 // Photos from the queue over one session until none is left for it, on a thread of its own. The
@@ -516,7 +519,10 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
     if (!first) {
         try {
             ftp.connect();
-            ftp.changeDirectory(journal.orderDirectory);
+            ftp.changeDirectory(sessions.orderPath.value_or(journal.orderDirectory));
+            // One order in one directory: a session that cannot reach the same one sends nothing.
+            if (sessions.orderPath && ftp.currentDirectory() != sessions.orderPath)
+                throw Error("Another directory than the order's");
         } catch (...) {
             // The server takes fewer sessions (or the order stops meanwhile): the others send the photos.
             ftp.disconnect();
@@ -557,6 +563,20 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
     board.sessionEnded();
 }
 
+// The order directory's path as the server names it, with the order's own session in it; none
+// when the server does not say.
+std::optional<std::string> orderPath(net::FtpClient& ftp)
+{
+    try {
+        return ftp.currentDirectory();
+    } catch (const net::FtpError&) {
+        return std::nullopt;
+    } catch (const net::NetError&) {
+        // The order's own session rides the break out at its next step.
+        return std::nullopt;
+    }
+}
+
 // The photos over several sessions at once, each on a thread of its own, while this thread shows
 // what they tell; the order's own session among them. Returns once every session has ended, with
 // the first failure of any of them shown as the order's.
@@ -576,7 +596,7 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
     SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
     PhotoQueue queue(journal, journalFile, [&board] { return board.stopping(); });
     Sessions sessions{order, journal, upload.madeDirectories(), queue, board,
-                      OrderBytes{.photos = start.photos, .total = start.total}, upload.resuming()};
+                      OrderBytes{.photos = start.photos, .total = start.total}, upload.resuming(), orderPath(ftp)};
     std::vector<std::unique_ptr<net::FtpClient>> others;
     for (int i = 1; i < sessionCount; ++i)
         others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));

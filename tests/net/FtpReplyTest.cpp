@@ -56,6 +56,22 @@ TEST(FtpReply, ReadsThePassiveAddressWithOrWithoutParentheses)
         EXPECT_THROW(parsePasvReply(line), FtpError) << line;
 }
 
+TEST(FtpReply, ReadsTheDirectoryOfA257Reply)
+{
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"\"/home/lab/2026_12_09_Jan\" is the current directory", "/home/lab/2026_12_09_Jan"},
+        {"\"/\"", "/"},
+        {"\"/say \"\"hi\"\"\" created", "/say \"hi\""},
+        {"\"C:\\Zamowienia\\a b\" is current", "C:\\Zamowienia\\a b"},
+        {"\"\"", ""},
+        {"/no/quotes", std::nullopt},
+        {"\"/never closed", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [line, directory] : cases)
+        EXPECT_EQ(parseDirectoryReply(line), directory) << line;
+}
+
 TEST(FtpReply, FindsCapabilitiesByTheirFirstWord)
 {
     FtpReply feat{211, {"Features:", " PRET", " site zone;utime", " MLST type*;size*;", "End"}};

@@ -182,6 +182,23 @@ TEST(SessionsRealServer, AServerThatTakesOneSessionGetsTheOrderOverIt)
     EXPECT_EQ(server.photosEndedBeforeDescription, 20);
 }
 
+// Regression: a further session whose server put it in another home directory made the order
+// directory there, and the order arrived split in two places, reported as sent. Further sessions go
+// to the order directory by the path the first one's server named.
+TEST(SessionsRealServer, FurtherSessionsStartingInAnotherHomeSendIntoTheOneOrderDirectory)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--split-homes"});
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
+    test::TwentyPhotos order;
+    order.sendAndExpectArrived(sent, lab.ftpRoot());
+    const SessionsSeen server = seen(labEvents(lab));
+    EXPECT_EQ(server.logins, 3);
+    EXPECT_GE(server.mostAtOnce, 2u) << "the further sessions sent too";
+    const std::filesystem::path elsewhere = std::filesystem::path(lab.ftpRoot()) / "inny-katalog-domowy";
+    EXPECT_TRUE(std::filesystem::exists(elsewhere)) << "the further sessions did start elsewhere";
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});

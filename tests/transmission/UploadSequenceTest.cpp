@@ -151,7 +151,7 @@ TEST_F(SendOrderTest, SessionsTheServerNeverGreetsAreGivenUpOnceEveryPhotoIsTher
     add("luzem.jpg", false, std::string(5000, 'x'));
     add("A/2.jpg", true, "medium size");
     EXPECT_TRUE(send());
-    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "MKD " + dirOf("A"),
+    EXPECT_EQ(ftpCommands(), (Lines{std::string("MKD ") + kOrder, std::string("CWD ") + kOrder, "MKD " + dirOf("A"), "PWD",
                                     "APPE luzem.jpg", "SIZE luzem.jpg", "CWD " + dirOf("A"), "APPE 2.jpg", "SIZE 2.jpg", "APPE 1.jpg", "SIZE 1.jpg", "CDUP",
                                     "APPE Opis.Txt", "SIZE Opis.Txt", "QUIT", "QUIT", "QUIT"}));
     EXPECT_EQ(progress.failures(), Lines{});

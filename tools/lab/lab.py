@@ -113,8 +113,20 @@ class LabFTPEvents:
     def decode(self, data):
         return data.decode("cp1250", self.unicode_errors)
 
+    # With split homes, every login after the first starts in another directory of the account, as a
+    # server that spreads its sessions over homes would put it.
+    split_homes = False
+    logins = 0
+
     def on_login(self, username):
         FtpEvents.write("login")
+        with FtpEvents.lock:
+            LabFTPEvents.logins += 1
+            elsewhere = self.split_homes and LabFTPEvents.logins > 1
+        if elsewhere:
+            home = os.path.join(self.fs.root, "inny-katalog-domowy")
+            os.makedirs(home, exist_ok=True)
+            self.fs.chdir(home)
 
     def ftp_QUIT(self, line):
         FtpEvents.write("quit")
@@ -149,15 +161,16 @@ class LabTLSFTPHandler(LabFTPEvents, TLS_FTPHandler):
     tls_data_required = True
 
 
-def start_ftp(root, port, certificate=None, sessions=0):
+def start_ftp(root, port, certificate=None, sessions=0, split_homes=False):
     """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given; sessions from one
-    address at once (0: any number)."""
+    address at once (0: any number); with split_homes, logins after the first start elsewhere."""
     authorizer = DummyAuthorizer()
     authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
     handler = type("Handler", (LabTLSFTPHandler if certificate else LabFTPHandler,), {})
     if certificate:
         handler.certfile, handler.keyfile = certificate
     handler.authorizer = authorizer
+    handler.split_homes = split_homes
     handler.banner = "Fotozam lab FTP ready"
     handler.auth_failed_timeout = 0.1
     handler.permit_foreign_addresses = False
@@ -217,6 +230,8 @@ def main():
     parser.add_argument("--only", choices=["ftp", "smtp", "web"], action="append", help="start only these")
     parser.add_argument("--ftp-sessions", type=int, default=0,
                         help="FTP sessions taken from one address at once, 0 for any number (a further one gets 421)")
+    parser.add_argument("--split-homes", action="store_true",
+                        help="FTP logins after the first start in another directory of the account")
     parser.add_argument("--certificate-name", default="127.0.0.1",
                         help="the name the TLS servers' certificate is for (another one makes it wrong)")
     args = parser.parse_args()
@@ -232,9 +247,10 @@ def main():
     ports = {}
     if "ftp" in wanted:
         FtpEvents.path = os.path.join(os.path.abspath(args.folder), "ftp-events.log")
-        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, sessions=args.ftp_sessions)
+        server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, sessions=args.ftp_sessions,
+                                         split_homes=args.split_homes)
         stops.append(server.close_all)
-        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate, args.ftp_sessions)
+        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate, args.ftp_sessions, args.split_homes)
         stops.append(server.close_all)
     if "smtp" in wanted:
         mail = MailFolder(folders["mail"])
