@@ -286,6 +286,35 @@ void writeJournal(const std::string& path, const OrderJournal& journal)
         throw Error("Cannot create file " + path);
 }
 
+void JournalWriter::changed(const OrderJournal& journal)
+{
+    const std::lock_guard lock(mutex_);
+    if (!written_ || std::chrono::steady_clock::now() - *written_ >= interval_)
+        write(journal);
+    else
+        waiting_ = true;
+}
+
+void JournalWriter::writeNow(const OrderJournal& journal)
+{
+    const std::lock_guard lock(mutex_);
+    write(journal);
+}
+
+void JournalWriter::flush(const OrderJournal& journal)
+{
+    const std::lock_guard lock(mutex_);
+    if (waiting_)
+        write(journal);
+}
+
+void JournalWriter::write(const OrderJournal& journal)
+{
+    writeJournal(path_, journal);
+    written_ = std::chrono::steady_clock::now();
+    waiting_ = false;
+}
+
 std::optional<OrderJournal> readJournal(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -7,7 +7,9 @@
 
 #include "common/Error.h"
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,37 @@ OrderJournal parseJournal(std::string_view text);
 void writeJournal(const std::string& path, const OrderJournal& journal);
 // None when there is no journal; throws JournalError for one that cannot be trusted.
 std::optional<OrderJournal> readJournal(const std::string& path);
+// Writes an order's journal as the order goes: each change at most once every interval (each write
+// replaces the file whole, as writeJournal does), and at once when asked. A journal that lags behind
+// the server is safe: an order taken up again asks the server about every photo it sends. The caller
+// guards the journal it passes; the writer guards only itself.
+class JournalWriter {
+public:
+    static constexpr std::chrono::milliseconds kInterval{1000};
+
+    explicit JournalWriter(std::string path, std::chrono::milliseconds interval = kInterval)
+        : path_(std::move(path)), interval_(interval)
+    {
+    }
+
+    // The journal changed: written when the last write is interval old, else later.
+    void changed(const OrderJournal& journal);
+    // Written now (the order's start, before "Opis.Txt", before the mail).
+    void writeNow(const OrderJournal& journal);
+    // Written now if a change waits.
+    void flush(const OrderJournal& journal);
+    const std::string& path() const { return path_; }
+
+private:
+    void write(const OrderJournal& journal);
+
+    const std::string path_;
+    const std::chrono::milliseconds interval_;
+    std::mutex mutex_;
+    std::optional<std::chrono::steady_clock::time_point> written_;
+    bool waiting_ = false;
+};
+
 // Renames a journal that cannot be trusted to path + ".uszkodzony", replacing an older one.
 void setJournalAside(const std::string& path);
 void removeJournal(const std::string& path);

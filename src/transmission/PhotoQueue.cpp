@@ -9,8 +9,8 @@
 
 namespace fotozam::transmission {
 
-PhotoQueue::PhotoQueue(OrderJournal& journal, std::string journalFile, std::function<bool()> stopping)
-    : journal_(journal), journalFile_(std::move(journalFile)), stopping_(std::move(stopping))
+PhotoQueue::PhotoQueue(OrderJournal& journal, JournalWriter& writer, std::function<bool()> stopping)
+    : journal_(journal), writer_(writer), stopping_(std::move(stopping))
 {
     std::vector<int> unsent;
     for (std::size_t i = 0; i < journal_.photos.size(); ++i)
@@ -47,13 +47,13 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
         if (!waitsForAll || sending_ == 0)
             break;
         if (std::exchange(changed, false))
-            writeJournal(journalFile_, journal_);
+            writer_.changed(journal_);
         changed_.wait_for(lock, std::chrono::milliseconds(20));
         if (stopping_())
             throw Cancelled();
     }
     if (changed)
-        writeJournal(journalFile_, journal_);
+        writer_.changed(journal_);
     return taken;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The photos of an order still to go, shared out among its sessions: the largest first, each
-// session taking the next one when it has finished one. Every hand-over writes the journal once
-// (the photo finished is sent, the next one under way); a photo stays under way in the journal
-// until it is sent, so a later run asks the server what it holds of it.
+// session taking the next one when it has finished one. Every hand-over changes the journal once
+// (the photo finished is sent, the next one under way), which its writer writes at its pace; a photo
+// stays under way in the journal until it is sent, so a later run asks the server what it holds of it.
 
 #include "transmission/OrderJournal.h"
 
@@ -25,8 +25,9 @@ public:
         bool mayBeOnServer = false;  // a part of it may be there: an earlier run or session began it
     };
 
-    // journal outlives the queue; stopping is asked while a session waits, and throws Cancelled.
-    PhotoQueue(OrderJournal& journal, std::string journalFile, std::function<bool()> stopping);
+    // journal and writer outlive the queue; stopping is asked while a session waits, and throws
+    // Cancelled.
+    PhotoQueue(OrderJournal& journal, JournalWriter& writer, std::function<bool()> stopping);
 
     // The photo a session takes after finishing finished (0: none), or none when nothing is left
     // for it. A session that waitsForAll (the one that goes on with the order) waits while others
@@ -41,7 +42,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     OrderJournal& journal_;
-    const std::string journalFile_;
+    JournalWriter& writer_;
     const std::function<bool()> stopping_;
     std::deque<int> waiting_;
     std::set<int> mayBeOnServer_;

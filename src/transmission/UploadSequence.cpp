@@ -460,7 +460,7 @@ OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock
 namespace {
 
 // The photos in the list's order over the order's own session.
-void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string& journalFile)
+void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, JournalWriter& writer)
 {
     // Only a photo an earlier run began may hold a part on the server; the one this run marks
     // under way ahead of starting it holds nothing yet.
@@ -474,17 +474,17 @@ void sendPhotosOneByOne(Upload& upload, OrderJournal& journal, const std::string
             break;
         const int number = static_cast<int>(i) + 1;
         if (journal.markUnderWay(number))
-            writeJournal(journalFile, journal);
+            writer.changed(journal);
         upload.sendPhoto(number, photo, begunBefore.contains(number));
         if (upload.failed())
             break;
         journal.markSent(number);
-        // One write a photo: it is complete, and the next one is under way.
+        // One change a photo: it is complete, and the next one is under way.
         const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
                                        [](const JournalPhoto& later) { return !later.sent; });
         if (next != journal.photos.end())
             journal.markUnderWay(static_cast<int>(next - journal.photos.begin()) + 1);
-        writeJournal(journalFile, journal);
+        writer.changed(journal);
     }
 }
 
@@ -581,7 +581,7 @@ std::optional<std::string> orderPath(net::FtpClient& ftp)
 // what they tell; the order's own session among them. Returns once every session has ended, with
 // the first failure of any of them shown as the order's.
 void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upload, OrderJournal& journal,
-                            const std::string& journalFile, const OrderBytes& bytes, Progress& progress, int sessionCount)
+                            JournalWriter& writer, const OrderBytes& bytes, Progress& progress, int sessionCount)
 {
     std::vector<std::string> directories;
     for (const JournalPhoto& photo : journal.photos)
@@ -594,7 +594,7 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
     OrderBytes start = bytes;
     start.photo = journal.photosSent();
     SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
-    PhotoQueue queue(journal, journalFile, [&board] { return board.stopping(); });
+    PhotoQueue queue(journal, writer, [&board] { return board.stopping(); });
     Sessions sessions{order, journal, upload.madeDirectories(), queue, board,
                       OrderBytes{.photos = start.photos, .total = start.total}, upload.resuming(), orderPath(ftp)};
     std::vector<std::unique_ptr<net::FtpClient>> others;
@@ -636,7 +636,9 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
     net::FtpClient ftp(ftpSettings(order));
     if (!logIn(ftp, order, progress))
         return false;
-    const std::string journalFile = journalPath(order);
+    // Written at once where a later run must find it; between, at most once a second.
+    JournalWriter writer(journalPath(order));
+    bool journalKept = true;
     bool sent = false;
     try {
         OrderBytes bytes{.photos = static_cast<int>(journal.photos.size())};
@@ -648,17 +650,18 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         if (fresh) {
             upload.makeOrderDirectory(journal.orderDirectory);
             if (!upload.failed())
-                writeJournal(journalFile, journal);
+                writer.writeNow(journal);
         } else if (!upload.goOnInto(journal.orderDirectory)) {
-            setDeclinedOrderAside(journalFile, journal);
+            setDeclinedOrderAside(writer.path(), journal);
+            journalKept = false;
         }
 
         const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();
         const int sessions = std::min(std::clamp(order.sessions, 1, order::kMostFtpSessions), unsent);
         if (sessions > 1)
-            sendPhotosOverSessions(order, ftp, upload, journal, journalFile, bytes, progress, sessions);
+            sendPhotosOverSessions(order, ftp, upload, journal, writer, bytes, progress, sessions);
         else
-            sendPhotosOneByOne(upload, journal, journalFile);
+            sendPhotosOneByOne(upload, journal, writer);
 
         const std::string localCopy = order.programDir + journal.stem + ".txt";
         if (!upload.failed()) {
@@ -670,12 +673,12 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             // Marked under way first: a part of it left by a crash is continued, not doubled.
             const bool wasUnderWay = journal.underWay == std::vector<int>{kDescriptionUnderWay};
             journal.underWay = {kDescriptionUnderWay};
-            writeJournal(journalFile, journal);
+            writer.writeNow(journal);
             upload.sendDescription(localCopy, wasUnderWay);
             if (!upload.failed()) {
                 journal.descriptionSent = true;
                 journal.underWay.clear();
-                writeJournal(journalFile, journal);
+                writer.writeNow(journal);
             }
         }
         if (!upload.failed()) {
@@ -688,12 +691,22 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
                    || sendOrderMail(orderMail(names, order.mail.mailbox, journal.orderDirectory, journal.description),
                                     order.mail, order.trustedCertificateFile, clock, progress, order.mailWaits, [&] {
                                         journal.mailSent = true;
-                                        writeJournal(journalFile, journal);
+                                        writer.writeNow(journal);
                                     });
-            if (sent)
-                removeJournal(journalFile);
+            if (sent) {
+                removeJournal(writer.path());
+                journalKept = false;
+            }
         }
+        if (journalKept)
+            writer.flush(journal);
     } catch (...) {
+        // A stop or an error: what the order got so far is kept as well as it can be.
+        try {
+            if (journalKept)
+                writer.flush(journal);
+        } catch (const Error&) {
+        }
         ftp.disconnect();
         throw;
     }

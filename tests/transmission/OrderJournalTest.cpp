@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace fotozam::transmission {
@@ -62,6 +64,29 @@ TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the customer's data, for the owner only";
+}
+
+// The journal costs the order nothing: changes are written at most once an interval, and at once
+// where a later run must find them.
+TEST(OrderJournal, TheWriterWritesChangesAtItsPaceAndAtOnceWhenAsked)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file(".wysylka.ini");
+    JournalWriter writer(path, std::chrono::hours(1));
+    OrderJournal journal = example();
+    writer.changed(journal);
+    EXPECT_EQ(readJournal(path), journal) << "the first change";
+    journal.markSent(2);
+    writer.changed(journal);
+    EXPECT_EQ(readJournal(path)->photosSent(), 1) << "not within the interval";
+    writer.flush(journal);
+    EXPECT_EQ(readJournal(path), journal) << "flushed";
+    std::filesystem::remove(path);
+    writer.flush(journal);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing waited";
+    journal.mailSent = true;
+    writer.writeNow(journal);
+    EXPECT_EQ(readJournal(path), journal);
 }
 
 TEST(OrderJournal, AJournalThatCannotBeTrustedIsRefused)

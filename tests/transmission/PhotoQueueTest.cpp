@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -34,12 +35,14 @@ protected:
         return made;
     }();
     std::atomic<bool> stopping{false};
+    // Writes every change at once, so that each one can be read back.
+    JournalWriter everyChange{folder.file(".wysylka.ini"), std::chrono::milliseconds(0)};
 };
 
-TEST_F(PhotoQueueTest, TheLargestGoFirstAndEachHandOverIsWrittenOnce)
+TEST_F(PhotoQueueTest, TheLargestGoFirstAndEachHandOverChangesTheJournalOnce)
 {
     photosOf({5, 9, 5, 1, 9, 7}, {6});
-    PhotoQueue queue(journal, folder.file(".wysylka.ini"), [&] { return stopping.load(); });
+    PhotoQueue queue(journal, everyChange, [&] { return stopping.load(); });
     std::vector<int> order;
     int finished = 0;
     while (const auto taken = queue.next(finished, true)) {
@@ -56,7 +59,7 @@ TEST_F(PhotoQueueTest, APhotoGivenBackOrBegunEarlierIsAskedAboutFirst)
 {
     photosOf({1, 2, 3});
     journal.underWay = {1};
-    PhotoQueue queue(journal, folder.file(".wysylka.ini"), [&] { return stopping.load(); });
+    PhotoQueue queue(journal, everyChange, [&] { return stopping.load(); });
     const auto first = queue.next(0, false);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->number, 3);
@@ -79,7 +82,7 @@ TEST_F(PhotoQueueTest, TheOrdersOwnSessionWaitsWhileOthersSendAndAStopEndsTheWai
     // The queue asks whether to stop each time it looks again while it waits: then a session waits.
     std::promise<void> waiting;
     std::once_flag told;
-    PhotoQueue queue(journal, folder.file(".wysylka.ini"), [&] {
+    PhotoQueue queue(journal, everyChange, [&] {
         std::call_once(told, [&] { waiting.set_value(); });
         return stopping.load();
     });
@@ -99,7 +102,7 @@ TEST_F(PhotoQueueTest, TheOrdersOwnSessionWaitsWhileOthersSendAndAStopEndsTheWai
     EXPECT_FALSE(queue.next(2, true));
 
     journal.photos[0].sent = false;
-    PhotoQueue once(journal, folder.file(".wysylka.ini"), [&] { return stopping.load(); });
+    PhotoQueue once(journal, everyChange, [&] { return stopping.load(); });
     ASSERT_EQ(once.next(0, false)->number, 1);
     stopping = true;
     EXPECT_THROW(once.next(0, true), Cancelled) << "a session waiting for another is stopped too";
