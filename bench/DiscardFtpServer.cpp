@@ -9,13 +9,15 @@
 // PASV with it. Prints "FTP_PORT SINK_PORT" and serves until its standard input closes. With a certificate and
 // key it offers explicit FTPS (AUTH TLS, PBSZ, PROT P). Data connections are passive (PASV) or
 // active (PORT), for curl, which is slow here in passive mode. The sink port takes plain streams on the
-// same data path: a client's upper limit. Each upload adds "OPENED_NS CLOSED_NS BYTES" to
-// RECORD_FILE.
+// same data path: a client's upper limit. Each upload adds "OPENED_NS CLOSED_NS BYTES SESSION" to
+// RECORD_FILE (SESSION numbers the control connections from 1). SIZE tells the bytes the last upload
+// of a name brought, as a laboratory's server would, so a client that checks each photo pays for it.
 
 #include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +34,8 @@ namespace {
 in_addr listenAddress{htonl(INADDR_LOOPBACK)};
 std::mutex recordMutex;
 FILE* record = nullptr;
+long long sessions = 0;
+std::map<std::string, long long> sizes;  // by name, under recordMutex
 SSL_CTX* tlsContext = nullptr;
 
 long long nowNanoseconds()
@@ -131,6 +135,11 @@ void serve(int fd)
     int passive = -1;
     sockaddr_in active{};  // the client's address from PORT, for an active data connection
     bool protectData = false;
+    long long session = 0;
+    {
+        std::lock_guard lock(recordMutex);
+        session = ++sessions;
+    }
     control.write("220 Discarding FTP ready\r\n");
     for (;;) {
         const std::string line = readLine(control, pending);
@@ -149,7 +158,12 @@ void serve(int fd)
             protectData = line == "PROT P";
             control.write("200 Protection set\r\n");
         } else if (verb == "FEAT") {
-            control.write(tlsContext ? "211-Features:\r\n AUTH TLS\r\n PBSZ\r\n PROT\r\n211 End\r\n" : "211-Features:\r\n211 End\r\n");
+            control.write(tlsContext ? "211-Features:\r\n AUTH TLS\r\n PBSZ\r\n PROT\r\n SIZE\r\n211 End\r\n"
+                                     : "211-Features:\r\n SIZE\r\n211 End\r\n");
+        } else if (verb == "SIZE") {
+            std::lock_guard lock(recordMutex);
+            const auto size = sizes.find(line.substr(line.find(' ') + 1));
+            control.write(size == sizes.end() ? "550 No such file\r\n" : "213 " + std::to_string(size->second) + "\r\n");
         } else if (verb == "TYPE") {
             control.write("200 Type set\r\n");
         } else if (verb == "SYST") {
@@ -201,8 +215,9 @@ void serve(int fd)
             const long long closed = nowNanoseconds();
             {
                 std::lock_guard lock(recordMutex);
-                std::fprintf(record, "%lld %lld %lld\n", opened, closed, bytes);
+                std::fprintf(record, "%lld %lld %lld %lld\n", opened, closed, bytes, session);
                 std::fflush(record);
+                sizes[line.substr(line.find(' ') + 1)] = bytes;
             }
             control.write("226 Transfer complete\r\n");
         } else if (verb == "QUIT") {

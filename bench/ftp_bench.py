@@ -91,10 +91,12 @@ class DiscardServer:
         self.port, self.sink = (int(word) for word in self.process.stdout.readline().split())
         self.seen = 0
 
-    def uploads(self):
-        """The (opened, closed) nanoseconds of the uploads since the last call."""
+    def uploads(self, with_sessions=False):
+        """The (opened, closed) nanoseconds of the uploads since the last call, with the session of
+        each as a third value when asked."""
         with open(self.record) as lines:
-            rows = [tuple(int(word) for word in line.split()[:2]) for line in lines]
+            rows = [tuple(int(word) for word in line.split()[:3 if with_sessions else 2]) for line in lines
+                    if len(line.split()) >= 4]
         new, self.seen = rows[self.seen:], len(rows)
         return new
 
@@ -106,6 +108,15 @@ class DiscardServer:
 
 def median_gap_ms(uploads):
     return statistics.median((opened - closed) / 1e6 for (_, closed), (opened, _) in zip(uploads, uploads[1:]))
+
+
+def median_session_gap_ms(uploads):
+    """Between one upload's end and the same session's next start, the median over every session."""
+    by_session = {}
+    for opened, closed, session in uploads:
+        by_session.setdefault(session, []).append((opened, closed))
+    return statistics.median((opened - closed) / 1e6 for rows in by_session.values() if len(rows) > 1
+                             for (_, closed), (opened, _) in zip(rows, rows[1:]))
 
 
 def limited_link(tool, photos, build):
@@ -179,6 +190,7 @@ def main():
         times[("300x1mib-upload", "ours")] = []
         tls_upload = [tool, "upload-tls", "127.0.0.1", str(port), first["ca"], big]
         gaps = {"ours": [], "curl": []}
+        order_gaps = []
         memory = {case: [] for case in cases if not case.startswith("order")}
         limits = []
         idle = run([tool, "upload", "127.0.0.1", str(port)])[1]
@@ -198,6 +210,8 @@ def main():
                     times[(case, name)].append(seconds)
                     if case == "500x4mib" and name in gaps:
                         gaps[name].append(median_gap_ms(server.uploads()))
+                    if case == "order-300x1mib" and name == "ours":
+                        order_gaps.append(median_session_gap_ms(server.uploads(with_sessions=True)))
                     if name == "ours" and not case.startswith("order"):
                         memory[case].append(rss)
             for name in (["ours-tls", "curl-tls"] if round_number % 2 == 0 else ["curl-tls", "ours-tls"]):
@@ -230,9 +244,10 @@ def main():
               % (fastest[("500x4mib", "ours")] / fastest[("500x4mib", "curl")]))
         print("ftp-1gib-of-limit: %.2f (goal: >= 0.9)" % ((1024 * MIB / fastest[("1gib", "ours")]) / limit_rate))
         print("ftp-per-file-overhead: %.3f ms (goal: <= 0.3 ms and below curl's %.3f ms)" % (gap["ours"], gap["curl"]))
-        print("order-200x4mib-vs-curl: %.2f (goal: <= 1.1)"
+        print("order-200x4mib-vs-curl: %.2f (goal: <= 1.0)"
               % (fastest[("order-200x4mib", "ours")] / fastest[("order-200x4mib", "curl")]))
-        print("order-300x1mib-vs-upload: %.2f (goal: <= 1.1)"
+        print("order-per-photo-gap: %.3f ms (goal: <= 0.5 ms)" % statistics.median(order_gaps))
+        print("order-300x1mib-vs-upload: %.2f (for reference: the order's fixed start and last line weigh on 0.2 s)"
               % (fastest[("order-300x1mib", "ours")] / fastest[("300x1mib-upload", "ours")]))
         print("ftp-peak-rss-over-idle: %.1f MiB (goal: <= 16 MiB)" % peak)
         print("ftps-1gib-vs-curl: %.2f (goal: <= 1.0)" % (fastest[("1gib", "ours-tls")] / fastest[("1gib", "curl-tls")]))

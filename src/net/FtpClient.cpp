@@ -109,28 +109,37 @@ private:
 
 FtpClient::FtpClient(Settings settings) : settings_(std::move(settings)), tlsContext_(settings_.trustedCertificateFile) {}
 
-void FtpClient::connect()
+void FtpClient::connect(std::optional<std::chrono::milliseconds> within)
 {
+    loginLimit_ = within;
     capabilities_.clear();
     offersSize_ = false;
     try {
-        control_ = TcpConnection::connect(settings_.host, settings_.port, settings_.connectTimeout);
-        control_->setStallTimeout(settings_.replyTimeout);
+        control_ = TcpConnection::connect(settings_.host, settings_.port, loginWait(settings_.connectTimeout));
+        control_->setStallTimeout(loginWait(settings_.replyTimeout));
         login();
     } catch (...) {
+        loginLimit_.reset();
         disconnect();
         throw;
     }
+    loginLimit_.reset();
+    control_->setStallTimeout(settings_.replyTimeout);
+}
+
+std::chrono::milliseconds FtpClient::loginWait(std::chrono::milliseconds wait) const
+{
+    return loginLimit_ ? std::max(std::min(wait, *loginLimit_), std::chrono::milliseconds(1)) : wait;
 }
 
 void FtpClient::login()
 {
-    const FtpReply greeting = readReply(settings_.replyTimeout);
+    const FtpReply greeting = readReply(loginWait(settings_.replyTimeout));
     if (greeting.code != 220)
         throw FtpError(greeting);
     if (settings_.tls) {
         command("AUTH", "TLS", {234});
-        control_->startTls(tlsContext_, settings_.host, settings_.connectTimeout);
+        control_->startTls(tlsContext_, settings_.host, loginWait(settings_.connectTimeout));
     }
     const FtpReply user = command("USER", settings_.user, {230, 232, 331});
     if (user.code == 331)
@@ -140,14 +149,14 @@ void FtpClient::login()
         command("PROT", "P", {200});
     }
     send("FEAT");
-    capabilities_ = capabilitiesOf(readReply(settings_.replyTimeout));
+    capabilities_ = capabilitiesOf(readReply(loginWait(settings_.replyTimeout)));
     offersSize_ = hasCapability(capabilities_, "SIZE");
     command("TYPE", "I", {200});
     send("SYST");
-    readReply(settings_.replyTimeout);
+    readReply(loginWait(settings_.replyTimeout));
     if (offersSiteZone(capabilities_) || greetsLikeAZoneServer(greeting)) {
         send("SITE ZONE");
-        readReply(settings_.replyTimeout);
+        readReply(loginWait(settings_.replyTimeout));
     }
 }
 
@@ -363,7 +372,7 @@ std::optional<FtpReply> FtpClient::readReplyIfAny(std::chrono::milliseconds time
 FtpReply FtpClient::command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted)
 {
     send(command, argument);
-    FtpReply reply = readReply(settings_.replyTimeout);
+    FtpReply reply = readReply(loginWait(settings_.replyTimeout));
     if (!accepts(accepted, reply.code))
         throw FtpError(reply);
     return reply;

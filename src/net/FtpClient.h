@@ -44,8 +44,9 @@ public:
     // with TLS "AUTH TLS" (234) and the handshake; "USER" (230 and 232 log in, 331 asks for "PASS",
     // which takes 230); with TLS "PBSZ 0" and "PROT P" (200); "FEAT" (any reply; its lines are the
     // capabilities); "TYPE I" (200); "SYST" (any); "SITE ZONE" (any) for servers that offer it. On
-    // a failure sends "QUIT", waits 10 ms for its reply, disconnects and throws.
-    void connect();
+    // a failure sends "QUIT", waits 10 ms for its reply, disconnects and throws. within: no wait of
+    // the login longer than this (a new login when little time is left); none: the settings' waits.
+    void connect(std::optional<std::chrono::milliseconds> within = std::nullopt);
 
     // "MKD name" (257), "CWD name" (200, 250), "CDUP" (200, 250), "RMD name" (250).
     void makeDirectory(const std::string& name);
@@ -104,6 +105,8 @@ private:
     FtpReply finalReply(std::chrono::milliseconds timeout);
     FtpReply command(const std::string& command, const std::string& argument, std::initializer_list<int> accepted);
     void login();
+    // A wait of the login, as long as its limit allows.
+    std::chrono::milliseconds loginWait(std::chrono::milliseconds wait) const;
     // After a failed transfer: a silent one is thrown at once; otherwise the server's reply, when it
     // comes within a short wait, is added to the cause.
     [[noreturn]] void throwWithQuickReply(const NetError& dataFailure);
@@ -114,6 +117,7 @@ private:
     TlsContext tlsContext_;
     std::vector<std::string> capabilities_;
     bool offersSize_ = false;
+    std::optional<std::chrono::milliseconds> loginLimit_;
 };
 
 } // namespace fotozam::net

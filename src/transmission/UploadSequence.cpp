@@ -59,9 +59,8 @@ struct SessionLost {};
 // where on the server the session stands, so that after a new login it can go back there.
 class Upload {
 public:
-    Upload(net::FtpClient& ftp, Progress& progress, const std::vector<std::chrono::milliseconds>& retryPauses,
-           OrderBytes photos)
-        : ftp_(ftp), progress_(progress), retryPauses_(retryPauses), bytes_(photos)
+    Upload(net::FtpClient& ftp, Progress& progress, const Order& order, OrderBytes photos)
+        : ftp_(ftp), progress_(progress), retryPauses_(order.retryPauses), giveUpAfter_(order.giveUpAfter), bytes_(photos)
     {
         progress_.bytes(bytes_);
     }
@@ -169,6 +168,8 @@ public:
         const bool changed = wasUnderWay && !sameAsWhenBegun(photo);
         try {
             send(photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
+                if (before + held > bytes_.sent)
+                    moved_ = std::chrono::steady_clock::now();
                 bytes_.sent = before + held;
                 progress_.bytes(bytes_);
             });
@@ -262,6 +263,7 @@ private:
         for (;;) {
             try {
                 serverStep(tries > 0);
+                moved_ = std::chrono::steady_clock::now();
                 return;
             } catch (const std::exception& error) {
                 const bool first = firstCause.empty();
@@ -295,6 +297,12 @@ private:
         } backToSending{*this};
         while (tries < retryPauses_.size()) {
             const std::chrono::milliseconds pause = retryPauses_[tries++];
+            // A network gone silent is reported once no byte has moved for the whole allowance, not
+            // after every try has waited its full time.
+            const auto allowed = giveUpAfter_ - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - moved_);
+            if (allowed <= pause)
+                return false;
             for (auto left = pause; left.count() > 0; left -= std::chrono::seconds(1)) {
                 progress_.status(retryStatus(left, tries, retryPauses_.size()));
                 net::pauseLikeAWait(std::min<std::chrono::milliseconds>(left, std::chrono::seconds(1)));
@@ -302,7 +310,7 @@ private:
             progress_.status("Logowanie do serwera FTP");
             try {
                 ftp_.disconnect();
-                ftp_.connect();
+                ftp_.connect(allowed - pause);
                 ftp_.changeDirectory(orderDirectory_);
                 current_.clear();
                 if (!photoStatus_.empty())
@@ -365,6 +373,9 @@ private:
     net::FtpClient& ftp_;
     Progress& progress_;
     const std::vector<std::chrono::milliseconds>& retryPauses_;
+    const std::chrono::milliseconds giveUpAfter_;
+    // When a byte last moved or a step last went through.
+    std::chrono::steady_clock::time_point moved_ = std::chrono::steady_clock::now();
     OrderBytes bytes_;
     std::string photoStatus_;  // what the status line says while a photo goes
     bool resuming_ = false;
@@ -531,7 +542,7 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
         }
     }
     try {
-        Upload upload(ftp, progress, sessions.order.retryPauses, sessions.bytes);
+        Upload upload(ftp, progress, sessions.order, sessions.bytes);
         upload.joinOrder(journal.orderDirectory, sessions.madeDirectories, !first, sessions.resuming);
         int finished = 0;
         try {
@@ -646,7 +657,7 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
             bytes.total += photo.size;
             bytes.sent += photo.sent ? photo.size : 0;
         }
-        Upload upload(ftp, progress, order.retryPauses, bytes);
+        Upload upload(ftp, progress, order, bytes);
         if (fresh) {
             upload.makeOrderDirectory(journal.orderDirectory);
             if (!upload.failed())

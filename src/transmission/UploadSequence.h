@@ -49,6 +49,9 @@ struct Order {
     int sessions = 1;
     // The pauses before each new try after a broken connection; their number is the number of tries.
     std::vector<std::chrono::milliseconds> retryPauses = kRetryPauses;
+    // The tries as a whole give up once no byte has moved (and no step went through) for this long,
+    // each new login's waits cut to what is left of it.
+    std::chrono::milliseconds giveUpAfter = std::chrono::seconds(150);
 };
 
 // Runs the whole transmission; whether the order went through completely (photos, description,

@@ -485,6 +485,22 @@ TEST_F(ResumeTest, WhenEveryTryIsSpentTheStepFailsWithTheFirstCause)
     EXPECT_TRUE(smtp.messages().empty());
 }
 
+// Regression: a network gone silent mid-order was reported after 427 s, every try waiting its whole
+// time. The tries as a whole give up once nothing has moved for the allowance, naming the first cause.
+TEST_F(ResumeTest, ASilentServerEndsTheTriesOnceNothingHasMovedForTheAllowance)
+{
+    add("a.jpg", false, photo);
+    order.ftp.replyTimeout = std::chrono::milliseconds(300);
+    order.giveUpAfter = std::chrono::seconds(1);
+    ftp.on("APPE", [](test::ServerSocket&, const std::string&) {});
+    EXPECT_FALSE(send());
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
+    EXPECT_LT(logins(), 6) << "not every try: each waited 300 ms of an allowance of 1 s";
+    ASSERT_EQ(progress.details.size(), 1u);
+    EXPECT_EQ(progress.details[0].rfind("Plik: " + folder.file("photos/a.jpg") + "\nNo reply from the server within 300 ms", 0), 0u)
+        << progress.details[0];
+}
+
 TEST_F(ResumeTest, ARefusalAtTheNewLoginEndsTheTriesAtOnce)
 {
     add("a.jpg", false, photo);
