@@ -95,8 +95,8 @@ class DiscardServer:
         """The (opened, closed) nanoseconds of the uploads since the last call, with the session of
         each as a third value when asked."""
         with open(self.record) as lines:
-            rows = [tuple(int(word) for word in line.split()[:3 if with_sessions else 2]) for line in lines
-                    if len(line.split()) >= 4]
+            columns = [[int(word) for word in line.split()] for line in lines]
+        rows = [(row[0], row[1], row[3]) if with_sessions else (row[0], row[1]) for row in columns]
         new, self.seen = rows[self.seen:], len(rows)
         return new
 

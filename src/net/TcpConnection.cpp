@@ -495,13 +495,19 @@ void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<v
     if (fd_ < 0)
         throw NetError("Not connected");
     breaksOnFailure([&] {
-        constexpr auto kLook = std::chrono::milliseconds(5);
+        // No event tells that the buffer emptied: it is looked at again after a pause that starts
+        // short (a fast network empties it in microseconds, and each photo waits here once) and
+        // grows to a few milliseconds. A reset empties it, and the peer's reply then says what
+        // happened.
+        constexpr auto kFirstLook = std::chrono::microseconds(20);
+        constexpr auto kLongestLook = std::chrono::microseconds(5000);
+        auto look = kFirstLook;
         std::size_t unsent = unsentBytes();
         Deadline stalled = std::chrono::steady_clock::now() + stallTimeout_;
         while (unsent > 0) {
-            // No event tells that the buffer emptied: it is looked at every few milliseconds. A reset
-            // empties it, and the peer's reply then says what happened.
-            pollUntil(-1, 0, std::min(stalled, std::chrono::steady_clock::now() + kLook));
+            std::this_thread::sleep_for(look);
+            look = std::min(look * 2, kLongestLook);
+            callWaitHookIfDue();
             const std::size_t now = unsentBytes();
             if (now < unsent) {
                 unsent = now;

@@ -3,7 +3,8 @@
 // The journal of an order under way, beside the program: what is needed to finish the order after a
 // stop, a failure or a crash (its server and directory, its description, the names for its mail,
 // and each photo with where it goes and whether it is there), in a settings file of the program's
-// own. Written as a whole after every photo; removed once the order has gone through.
+// own. Written as a whole (JournalWriter: at most once a second as photos go); removed once the order
+// has gone through.
 
 #include "common/Error.h"
 

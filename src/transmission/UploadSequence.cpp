@@ -210,8 +210,8 @@ private:
 
     // Sends a local file into the current directory, continuing what a broken try or an earlier
     // run (wasUnderWay) left, or replacing it (changed). Where the server tells sizes, the file it
-    // then holds must be the local file's size: one that differs is deleted and sent whole once
-    // more, and one that differs again fails the step, naming the file.
+    // then holds must be the local file's size: one told otherwise is deleted and sent whole once
+    // more, and one told otherwise again fails the step, naming the file.
     void send(const std::string& localPath, const std::string& remoteName, bool wasUnderWay, bool changed,
               const net::FtpClient::SentBytes& sentBytes)
     {
@@ -234,18 +234,20 @@ private:
                 ftp_.append(localPath, remoteName, from, appending);
             if (!ftp_.offersSize())
                 return;
+            // A size the server will not tell (550: an account that may upload but not look) is no
+            // difference: only a size told otherwise is.
             std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
-            if (held == size)
+            if (!held || *held == size)
                 return;
             if (!std::exchange(sentWholeAgain, true)) {
                 ftp_.deleteIfThere(remoteName);
                 ftp_.append(localPath, remoteName, 0, appending);
                 held = ftp_.remoteSize(remoteName);
-                if (held == size)
+                if (!held || *held == size)
                     return;
             }
-            throw Error("The server holds " + (held ? std::to_string(*held) + " bytes" : std::string("no known size"))
-                        + " of " + remoteName + ", not its " + std::to_string(size));
+            throw Error("The server holds " + std::to_string(*held) + " bytes of " + remoteName + ", not its "
+                        + std::to_string(size));
         });
     }
 

@@ -7,14 +7,17 @@
 // Once the order directory exists, a connection that breaks, goes silent or is closed by the server
 // (421) does not end the order: after a pause the program logs in again, goes back where it was and
 // goes on; a photo under way is continued from the bytes the server holds (SIZE), or deleted and sent
-// whole where the server cannot tell its size. Only when every try is spent does the step fail, with
-// the first cause in its detail. A refusal (a login, a permission, a full disk) fails at once.
+// whole where the server cannot tell its size. Only when every try is spent, or nothing has moved for
+// the order's allowance, does the step fail, with the first cause in its detail. A refusal (a login,
+// a permission, a full disk) fails at once. Where the server tells sizes, each file is checked after
+// its transfer: one held otherwise is deleted and sent whole once more, then fails the step.
 // With several sessions, the order's own session makes the order's directories; the photos are then
 // shared out over all of them, each on a thread of its own, while the calling thread shows what
-// they tell and keeps calling its wait hook (a customer's stop there stops every session). A
-// further session the server refuses, or one that cannot log in again after a break, leaves its
-// photos to the others; the first failure of any session stops them all and is the order's.
-// "Opis.Txt" and the mail follow once every session has ended, over the order's own session.
+// they tell and keeps calling its wait hook (a customer's stop there stops every session). Further
+// sessions go to the order directory by the path the server named to the first (PWD). A further
+// session the server refuses, or whose connection breaks, leaves its photo to the others at once;
+// the first failure of any session stops them all and is the order's. "Opis.Txt" and the mail follow
+// once every session has ended, over the order's own session. Every session that logged in logs out.
 
 #include "common/Clock.h"
 #include "common/Regional.h"
@@ -55,7 +58,7 @@ struct Order {
 };
 
 // Runs the whole transmission; whether the order went through completely (photos, description,
-// e-mail). The photo list's loose photos may get new names. The first order of a run switches the
+// e-mail). A photo that is no readable file fails the order before anything is sent. The photo list's loose photos may get new names. The first order of a run switches the
 // process's date and time formats (formats), which stay switched. An error no step handles (the
 // local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is uploaded and no
 // e-mail sent.
@@ -73,9 +76,11 @@ OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock
 bool SendPlannedOrder(const Order& order, OrderJournal planned, const Clock& clock, Progress& progress);
 
 // Finishes the order a journal tells of, into its directory on order's server: the photos not yet
-// there (the one under way continued from the server's bytes, or sent whole after a delete when the
+// there (each asked about first where the server tells sizes, since the journal may be older than the
+// server; the one under way continued from the server's bytes, or sent whole after a delete when the
 // file changed since), then "Opis.Txt" and the mail unless they went. Whether the order is now
-// complete; the journal is then removed.
+// complete; the journal is then removed. An order whose directory the server refuses is reported and
+// its journal set aside.
 bool ResumeOrder(const Order& order, OrderJournal journal, const Clock& clock, Progress& progress);
 
 // Removes from the server what the order a journal tells of put there (its photos, "Opis.Txt",

@@ -199,6 +199,19 @@ TEST(SessionsRealServer, FurtherSessionsStartingInAnotherHomeSendIntoTheOneOrder
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
+// Regression: a server that took three logins and answered 421 to the further sessions' first upload
+// made the order wait through every try of each (67 s instead of 0.4 s). A further session leaves its
+// photo to the others at once: no new login, no pause.
+TEST(SessionsRealServer, FurtherSessionsRefusedAtTheirFirstUploadLeaveAtOnce)
+{
+    test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--refuse-further-uploads"});
+    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
+    test::TwentyPhotos order;
+    // A pause would outlast the test's own limit.
+    order.sendAndExpectArrived(sent, lab.ftpRoot(), {std::chrono::seconds(200)});
+    EXPECT_EQ(seen(labEvents(lab)).logins, 3) << "no new login";
+}
+
 TEST(SessionsRealServer, SessionsCutThreeTimesStillDeliverTheOrderWhole)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});

@@ -118,10 +118,15 @@ class LabFTPEvents:
     split_homes = False
     logins = 0
 
+    # With refuse_further_uploads, every login after the first gets 421 at its first upload, as a
+    # server that takes further logins but not their transfers.
+    refuse_further_uploads = False
+
     def on_login(self, username):
         FtpEvents.write("login")
         with FtpEvents.lock:
             LabFTPEvents.logins += 1
+            self.login_number = LabFTPEvents.logins
             elsewhere = self.split_homes and LabFTPEvents.logins > 1
         if elsewhere:
             home = os.path.join(self.fs.root, "inny-katalog-domowy")
@@ -133,6 +138,11 @@ class LabFTPEvents:
         return super().ftp_QUIT(line)
 
     def ftp_STOR(self, file, mode="w"):  # APPE too
+        if self.refuse_further_uploads and getattr(self, "login_number", 1) > 1 and not getattr(self, "refused", False):
+            self.refused = True
+            self.respond("421 Too many transfers, closing control connection.")
+            self.close_when_done()
+            return
         self.receiving = file
         FtpEvents.write("begin " + file)
         return super().ftp_STOR(file, mode)
@@ -161,9 +171,10 @@ class LabTLSFTPHandler(LabFTPEvents, TLS_FTPHandler):
     tls_data_required = True
 
 
-def start_ftp(root, port, certificate=None, sessions=0, split_homes=False):
+def start_ftp(root, port, certificate=None, sessions=0, split_homes=False, refuse_further_uploads=False):
     """Plain FTP, or FTPS requiring TLS when a (certificate, key) pair is given; sessions from one
-    address at once (0: any number); with split_homes, logins after the first start elsewhere."""
+    address at once (0: any number); with split_homes, logins after the first start elsewhere; with
+    refuse_further_uploads, their first upload gets 421."""
     authorizer = DummyAuthorizer()
     authorizer.add_user(FTP_USER, FTP_PASSWORD, root, perm="elradfmwMT")
     handler = type("Handler", (LabTLSFTPHandler if certificate else LabFTPHandler,), {})
@@ -171,6 +182,7 @@ def start_ftp(root, port, certificate=None, sessions=0, split_homes=False):
         handler.certfile, handler.keyfile = certificate
     handler.authorizer = authorizer
     handler.split_homes = split_homes
+    handler.refuse_further_uploads = refuse_further_uploads
     handler.banner = "Fotozam lab FTP ready"
     handler.auth_failed_timeout = 0.1
     handler.permit_foreign_addresses = False
@@ -232,6 +244,8 @@ def main():
                         help="FTP sessions taken from one address at once, 0 for any number (a further one gets 421)")
     parser.add_argument("--split-homes", action="store_true",
                         help="FTP logins after the first start in another directory of the account")
+    parser.add_argument("--refuse-further-uploads", action="store_true",
+                        help="FTP logins after the first get 421 at their first upload")
     parser.add_argument("--certificate-name", default="127.0.0.1",
                         help="the name the TLS servers' certificate is for (another one makes it wrong)")
     args = parser.parse_args()
@@ -248,9 +262,10 @@ def main():
     if "ftp" in wanted:
         FtpEvents.path = os.path.join(os.path.abspath(args.folder), "ftp-events.log")
         server, ports["ftp"] = start_ftp(folders["ftp"], args.ftp_port, sessions=args.ftp_sessions,
-                                         split_homes=args.split_homes)
+                                         split_homes=args.split_homes, refuse_further_uploads=args.refuse_further_uploads)
         stops.append(server.close_all)
-        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate, args.ftp_sessions, args.split_homes)
+        server, ports["ftps"] = start_ftp(folders["ftp"], 0, certificate, args.ftp_sessions, args.split_homes,
+                                          args.refuse_further_uploads)
         stops.append(server.close_all)
     if "smtp" in wanted:
         mail = MailFolder(folders["mail"])
