@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         } catch (const fotozam::net::FtpError&) {
         }
+        // A directory is never longer than the line that names it.
+        if (const auto directory = fotozam::net::parseDirectoryReply(line); directory && directory->size() >= line.size())
+            __builtin_trap();
         start = end + 1;
     }
     (void)fotozam::net::hasCapability(fotozam::net::capabilitiesOf({211, lines}), "PRET");
