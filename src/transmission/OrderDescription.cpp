@@ -88,15 +88,18 @@ std::string OrderDescription::text() const
     return text;
 }
 
-OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regional& formats)
+OrderName makeOrderName(const OrderDetails& details, const Clock& clock, const Regional& formats)
 {
-    formats.dateSeparator = "_";
-    formats.shortDateFormat = "yyyy/mm/dd";
-    formats.timeSeparator = "_";
-    formats.shortTimeFormat = "hh/mm/ss";
+    // Switched for the name only: a switch that stayed gave every later order's description the
+    // name's date and time.
+    Regional switched = formats;
+    switched.dateSeparator = "_";
+    switched.shortDateFormat = "yyyy/mm/dd";
+    switched.timeSeparator = "_";
+    switched.shortTimeFormat = "hh/mm/ss";
     OrderName order;
-    const std::string date = formatDateTime(formats.shortDateFormat, clock.now(), formats);
-    const std::string time = formatDateTime(formats.shortTimeFormat, clock.now(), formats);
+    const std::string date = formatDateTime(switched.shortDateFormat, clock.now(), switched);
+    const std::string time = formatDateTime(switched.shortTimeFormat, clock.now(), switched);
     order.stem = date + "_" + time;
     order.name = order.stem + "_" + Transliterate(latinized(details.firstName)) + "_" + Transliterate(latinized(details.surname));
     std::replace(order.name.begin(), order.name.end(), ' ', '_');

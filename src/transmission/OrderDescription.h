@@ -54,14 +54,14 @@ private:
 };
 
 struct OrderName {
-    std::string stem;  // date "_" time, in the switched formats: "2026_12_09_09_05_07"
+    std::string stem;  // date "_" time, in the name's formats: "2026_12_09_09_05_07"
     // stem "_" first name "_" surname, in Latin letters, transliterated, spaces as "_", in server
     // form; the end of the names is cut where the whole would pass kServerNameBytes
     std::string name;
 };
 
-// Switches the process's date and time formats for the rest of the run (date and time separators
-// "_", short date "yyyy/mm/dd", short time "hh/mm/ss"), then reads the clock twice to make the name.
-OrderName makeOrderName(const OrderDetails& details, const Clock& clock, Regional& formats);
+// Reads the clock twice to make the name, in formats switched for it alone (date and time separators
+// "_", short date "yyyy/mm/dd", short time "hh/mm/ss"); the formats given stay as they are.
+OrderName makeOrderName(const OrderDetails& details, const Clock& clock, const Regional& formats);
 
 } // namespace fotozam::transmission

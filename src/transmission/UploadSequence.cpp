@@ -438,7 +438,7 @@ net::FtpClient::Settings ftpSettings(const Order& order)
 
 } // namespace
 
-OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats, Progress& progress)
+OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, const Regional& formats, Progress& progress)
 {
     CheckNames(photos, progress);
     progress.resetBar(photos.recordCount());
@@ -730,7 +730,7 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
 
 } // namespace
 
-bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, const Regional& formats,
                Progress& progress)
 {
     return SendPlannedOrder(order, PlanOrder(order, photos, clock, formats, progress), clock, progress);

@@ -58,20 +58,20 @@ struct Order {
 };
 
 // Runs the whole transmission; whether the order went through completely (photos, description,
-// e-mail). A photo that is no readable file fails the order before anything is sent. The photo list's loose photos may get new names. The first order of a run switches the
-// process's date and time formats (formats), which stay switched. An error no step handles (the
+// e-mail). A photo that is no readable file fails the order before anything is sent. The photo list's loose photos may get new names. Every order's description shows its
+// date and time in the regional formats (formats), the second of a run as the first. An error no step handles (the
 // local copy cannot be written) logs out and is thrown; then no "Opis.Txt" is uploaded and no
 // e-mail sent.
 // While the order goes, its journal (kJournalName in programDir) says how far it went; it is
 // removed once the mail has gone, and stays after a failure, a stop or a crash.
-bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+bool SendOrder(const Order& order, order::PhotoList& photos, const Clock& clock, const Regional& formats,
                Progress& progress);
 
 // SendOrder in two halves, for a program that sends on another thread than the one that owns the
-// photo list: PlanOrder checks the names (the list's loose photos may get new names), switches the
-// formats and works out everything the order sends, the server names, the description, each
-// photo's size and time; SendPlannedOrder sends it as SendOrder does.
-OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, Regional& formats,
+// photo list: PlanOrder checks the names (the list's loose photos may get new names) and works out
+// everything the order sends, the server names, the description, each photo's size and time;
+// SendPlannedOrder sends it as SendOrder does.
+OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock& clock, const Regional& formats,
                        Progress& progress);
 bool SendPlannedOrder(const Order& order, OrderJournal planned, const Clock& clock, Progress& progress);
 

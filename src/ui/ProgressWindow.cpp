@@ -100,7 +100,7 @@ std::function<bool()> keptOrderIn(const std::string& programDir)
 }
 
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
-                                       transmission::Order order, const Clock& clock, Regional& formats)
+                                       transmission::Order order, const Clock& clock, const Regional& formats)
 {
     auto planned = std::make_shared<std::optional<transmission::OrderJournal>>();
     auto sent = std::make_shared<const transmission::Order>(std::move(order));

@@ -60,7 +60,7 @@ std::function<bool()> keptOrderIn(const std::string& programDir);
 // The environment of an order sent as the send button sends it: planned on the window's thread,
 // sent from the order's own.
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
-                                       transmission::Order order, const Clock& clock, Regional& formats);
+                                       transmission::Order order, const Clock& clock, const Regional& formats);
 
 class ProgressWindow : public QDialog, public transmission::Progress {
     Q_OBJECT

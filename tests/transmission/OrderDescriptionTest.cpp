@@ -90,8 +90,10 @@ TEST(OrderDescription, TheOrderNameAndTheFormatsOfARun)
     EXPECT_EQ(name.stem, "2026_12_09_09_05_07");
     EXPECT_TRUE(first.text().starts_with("Data: 09.12.2026\r\nGodz: 09:05:07\r\n")) << "the first order in regional formats";
 
+    // Regression: the name's formats stayed switched, and from the second order of a run on the
+    // description said "Data: 2026_12_09 / Godz: 09_05_07".
     OrderDescription second(d, clock, formats);
-    EXPECT_TRUE(second.text().starts_with("Data: 2026_12_09\r\nGodz: 09_05_07\r\n")) << "later ones in the switched formats";
+    EXPECT_TRUE(second.text().starts_with("Data: 09.12.2026\r\nGodz: 09:05:07\r\n")) << "every order as the first";
 }
 
 // Regression: "Nowak/Kowalska" named a directory the server could not make, on every send.
