@@ -604,6 +604,11 @@ void OrderForm::comeForward(const QStringList& paths)
 
 void OrderForm::FormClose()
 {
+    saveCustomerData();
+}
+
+void OrderForm::saveCustomerData()
+{
     order::writeCustomerData(customerDataPath(), {
         .firstName = EdImie->text().toStdString(),
         .surname = EdNazwisko->text().toStdString(),
@@ -639,6 +644,9 @@ void OrderForm::Button1Click()
             return;
         }
     }
+    // Kept now too: a crash or a power cut after the order would otherwise take it all. A file that
+    // cannot be written is reported and the order still goes.
+    handle([this] { saveCustomerData(); });
     if (!finishLeftOrder())
         return;
     runInProgressWindow(orderSending(environment_.dialogs, applicationTitle_, Mem, order(), environment_.clock,

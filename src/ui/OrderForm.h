@@ -83,6 +83,8 @@ private:
     void FormShow();
     void focusFirstEmptyField();
     void FormClose();
+    // Ust.ini: the customer's data and last choices, at close and when an order is sent.
+    void saveCustomerData();
     void Button1Click();
     // Offers to finish the order a journal tells of, or to drop it; a journal that cannot be trusted
     // is reported and set aside. Whether a new order may go.

@@ -327,6 +327,26 @@ TEST_F(OrderFormTest, ClosingWritesAllEightKeysInOrderEvenWhenEmpty)
               "[Zdjecia]\r\nRozmiar=8,9x12,7\r\nPapier=B\xB3yszcz\xB9" "cy\r\n");
 }
 
+// Regression: Ust.ini was written only when the form closed; after a crash or a power cut the
+// customer typed everything again. It is written when an order is sent too.
+TEST_F(OrderFormTest, WhatWasTypedIsKeptWhenAnOrderIsSent)
+{
+    writeFile(folder.file("fsrv.ini"), "[Dane]\r\nHost=127.0.0.1\r\nPort=9\r\n");
+    open();
+    for (const char* field : {"EdImie", "EdNazwisko", "EdTel"})
+        type(control(field), "x");
+    type(control("EdMail"), "x@x.pl");
+    type(control("MAdr"), "x");
+    test::writeFile(folder.file("a.jpg"), "JPEG");
+    addFiles({folder.file("a.jpg")});
+    control<QPushButton>("Button1")->setEnabled(true);
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    EXPECT_EQ(readFile(folder.file("Ust.ini")),
+              "[Dane]\r\nImie=x\r\nNazw=x\r\nAdr=x\r\nMail=x@x.pl\r\nTel=x\r\nOdbior=Osobisty\r\n"
+              "[Zdjecia]\r\nRozmiar=8,9x12,7\r\nPapier=B\xB3yszcz\xB9" "cy\r\n")
+        << "before the form closes";
+}
+
 TEST_F(OrderFormTest, AReadOnlyCustomerFileIsReportedOnceAndTheFormStillCloses)
 {
     const std::string path = folder.file("Ust.ini");
