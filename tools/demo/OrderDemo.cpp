@@ -1,7 +1,8 @@
 // One demo order, sent through the program's real window on Qt's offscreen platform, for machines
 // without a display: fills the form, adds the sample photos, sends, and leaves screenshots of the
 // filled form and of the progress window. The program's files beside this executable are used as
-// the program uses them; the form is not closed, so the customer's "Ust.ini" is left as it was.
+// the program uses them; the customer's "Ust.ini", which the program writes when it sends, is put
+// back as it was: the demo's customer is nobody's.
 //
 // Usage: fotozam-demo SAMPLE_PHOTOS_FOLDER SCREENSHOT_FOLDER
 
@@ -21,7 +22,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -114,7 +119,15 @@ int main(int argc, char* argv[])
         std::cout << "The order cannot be sent: the price list gives no price for the chosen size.\n";
         return 1;
     }
+    const std::string customerData = folderPart(executablePath()) + "Ust.ini";
+    std::optional<std::string> keptCustomerData;
+    if (std::ifstream file(customerData, std::ios::binary); file)
+        keptCustomerData = std::string(std::istreambuf_iterator<char>(file), {});
     QTest::mouseClick(send, Qt::LeftButton);
+    if (keptCustomerData)
+        std::ofstream(customerData, std::ios::binary | std::ios::trunc) << *keptCustomerData;
+    else
+        std::filesystem::remove(customerData);
     std::cout << "Sent " << photos.size() << " photos" << (dialogs.errors ? ", with the errors above" : "") << ".\n";
     return dialogs.errors == 0 ? 0 : 1;
 }
