@@ -236,18 +236,19 @@ private:
                 return;
             // A size the server will not tell (550: an account that may upload but not look) is no
             // difference: only a size told otherwise is.
-            std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
-            if (!held || *held == size)
-                return;
-            if (!std::exchange(sentWholeAgain, true)) {
+            const auto heldOtherwise = [&]() -> std::optional<std::uint64_t> {
+                const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
+                return held && *held != size ? held : std::nullopt;
+            };
+            std::optional<std::uint64_t> otherwise = heldOtherwise();
+            if (otherwise && !std::exchange(sentWholeAgain, true)) {
                 ftp_.deleteIfThere(remoteName);
                 ftp_.append(localPath, remoteName, 0, appending);
-                held = ftp_.remoteSize(remoteName);
-                if (!held || *held == size)
-                    return;
+                otherwise = heldOtherwise();
             }
-            throw Error("The server holds " + std::to_string(*held) + " bytes of " + remoteName + ", not its "
-                        + std::to_string(size));
+            if (otherwise)
+                throw Error("The server holds " + std::to_string(*otherwise) + " bytes of " + remoteName + ", not its "
+                            + std::to_string(size));
         });
     }
 
