@@ -1,0 +1,59 @@
+#pragma once
+
+// Photos in the formats phones and screenshots make (HEIC/HEIF, PNG, WebP), which a laboratory's
+// printing does not take: read into upright sRGB pixels and made into a JPEG of the full size,
+// keeping the photo's EXIF (its date, its camera) with the orientation already applied.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fotozam::order {
+
+// The masks of the files the form takes and sends as JPEG, after the laboratory's own.
+inline constexpr std::string_view kSentAsJpegMasks[] = {"*.heic", "*.heif", "*.png", "*.webp"};
+
+// Whether a file of this name goes to the laboratory as a JPEG made from it (by its extension,
+// letter case aside).
+bool isSentAsJpeg(std::string_view fileName);
+
+// The name such a photo has on the server: "IMG_0001.HEIC" → "IMG_0001.jpg". Every other name is
+// returned unchanged.
+std::string jpegName(std::string_view fileName);
+
+struct DecodedPhoto {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height pixels of 3 bytes, rows top down
+    std::string exif;               // a TIFF block with the orientation set to upright; may be empty
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The photo's pixels as seen (its orientation applied), in sRGB (converted when it carries another
+// profile), transparency laid on white paper. previewSide > 0: a smaller picture whose long side is
+// at least that many pixels may come instead (a thumbnail the file carries). Throws Error naming the
+// cause for a file that cannot be read or decoded.
+DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
+
+// The photo's pixel size as seen, read from its header alone; none when it cannot be read.
+std::optional<PixelSize> photoPixelSize(const std::string& path);
+
+// A baseline JPEG of the pixels at quality (1 to 100) with the EXIF block, bytes in memory.
+std::string encodeJpeg(const DecodedPhoto& photo, int quality = 95);
+
+// The JPEG a photo goes to the laboratory as: decodePhoto, then encodeJpeg at quality 95.
+std::string jpegFromPhoto(const std::string& path);
+
+// EXIF in a TIFF block ("II*\0" or "MM\0*" and its first directory): the orientation tag (1 to 8),
+// none when the block has none or cannot be read.
+std::optional<int> exifOrientation(std::string_view tiff);
+// The block with its orientation tag set to upright (1); a block without one comes back unchanged.
+std::string uprightExif(std::string tiff);
+
+} // namespace fotozam::order

@@ -1,0 +1,188 @@
+#include "order/PhotoConversion.h"
+
+#include "common/Error.h"
+#include "support/PhoneImages.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace fotozam::order {
+namespace {
+
+using test::Extras;
+using test::TempFolder;
+using test::Pixels;
+
+std::string writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+struct FormatCase {
+    const char* name;
+    std::function<std::string(const Pixels&, const Extras&)> make;
+    bool lossless;
+};
+
+const FormatCase kFormats[] = {
+    {"a.HEIC", [](const Pixels& p, const Extras& e) { return test::heicFile(p, e); }, false},
+    {"a.png", [](const Pixels& p, const Extras& e) { return test::pngFile(p, e); }, true},
+    {"a.webp", [](const Pixels& p, const Extras& e) { return test::webpFile(p, e); }, true},
+};
+
+// The pixel the customer sees at (x, y) of a picture stored turned as the EXIF orientation says.
+const std::uint8_t* seenAt(const Pixels& stored, int orientation, int x, int y)
+{
+    const int w = stored.width, h = stored.height;
+    int sx = x, sy = y;
+    if (orientation == 6)
+        sx = y, sy = h - 1 - x;
+    else if (orientation == 8)
+        sx = w - 1 - y, sy = x;
+    return &stored.rgb[static_cast<std::size_t>((sy * w + sx) * 3)];
+}
+
+TEST(PhotoConversion, EachPhoneFormatBecomesAJpegOfItsFullSizeAndItsPixels)
+{
+    TempFolder folder;
+    const Pixels pattern = test::photoPattern(96, 64);
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const std::string path = writeFile(folder.file(format.name), format.make(pattern, {}));
+        const test::DecodedJpeg jpeg = test::readJpeg(jpegFromPhoto(path));
+        EXPECT_EQ(jpeg.pixels.width, 96);
+        EXPECT_EQ(jpeg.pixels.height, 64);
+        EXPECT_GE(test::psnr(jpeg.pixels.rgb, decodePhoto(path).rgb), 40);
+        if (format.lossless) {
+            EXPECT_GE(test::psnr(jpeg.pixels.rgb, pattern.rgb), 40);
+        }
+        EXPECT_TRUE(jpeg.exif.empty());
+    }
+}
+
+TEST(PhotoConversion, ATurnedPhotoComesUprightWithItsDateAndCameraAndAnUprightOrientation)
+{
+    TempFolder folder;
+    const Pixels pattern = test::photoPattern(96, 64);
+    for (const int orientation : {6, 8}) {
+        for (const FormatCase& format : kFormats) {
+            SCOPED_TRACE(std::string(format.name) + " orientation " + std::to_string(orientation));
+            // A phone stores the turn both in the HEIF boxes and in the EXIF, which then says the same.
+            Extras extras;
+            extras.exif = test::exifBlock(orientation);
+            extras.heifOrientation = orientation;
+            const std::string path = writeFile(folder.file(format.name), format.make(pattern, extras));
+            ASSERT_TRUE(photoPixelSize(path));
+            EXPECT_EQ(photoPixelSize(path)->width, 64);
+            EXPECT_EQ(photoPixelSize(path)->height, 96);
+
+            const test::DecodedJpeg jpeg = test::readJpeg(jpegFromPhoto(path));
+            ASSERT_EQ(jpeg.pixels.width, 64);
+            ASSERT_EQ(jpeg.pixels.height, 96);
+            for (const auto& [x, y] : {std::pair{2, 2}, {60, 5}, {5, 90}, {40, 70}}) {
+                const std::uint8_t* seen = seenAt(pattern, orientation, x, y);
+                const std::uint8_t* got = &jpeg.pixels.rgb[static_cast<std::size_t>((y * 64 + x) * 3)];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(got[c], seen[c], 12) << x << "," << y;
+            }
+            EXPECT_EQ(exifOrientation(jpeg.exif), 1);
+            EXPECT_NE(jpeg.exif.find("Telefon X"), std::string::npos);
+            EXPECT_NE(jpeg.exif.find("2026:07:14 10:20:30"), std::string::npos);
+        }
+    }
+}
+
+TEST(PhotoConversion, ColoursOfAnotherProfileAreConvertedToSrgb)
+{
+    TempFolder folder;
+    const Pixels pattern = test::photoPattern(96, 64);
+    const Pixels seen = test::displayP3ToSrgb(pattern);
+    ASSERT_LT(test::psnr(seen.rgb, pattern.rgb), 35);
+    Extras p3;
+    p3.icc = test::displayP3Profile();
+    for (const FormatCase& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const std::string path = writeFile(folder.file(format.name), format.make(pattern, p3));
+        EXPECT_GE(test::psnr(test::readJpeg(jpegFromPhoto(path)).pixels.rgb, seen.rgb), 35);
+    }
+}
+
+TEST(PhotoConversion, TransparencyIsLaidOnWhitePaper)
+{
+    TempFolder folder;
+    const std::string path = writeFile(folder.file("clear.png"), test::pngFile(test::photoPattern(16, 16), {}, 0));
+    for (const std::uint8_t channel : decodePhoto(path).rgb)
+        ASSERT_EQ(channel, 255);
+}
+
+TEST(PhotoConversion, AFileThatIsNoWholePhotoIsAnError)
+{
+    TempFolder folder;
+    const std::string png = test::pngFile(test::photoPattern(32, 32));
+    const std::string heic = test::heicFile(test::photoPattern(32, 32));
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"text.heic", "no photo at all"},
+             {"cut.png", png.substr(0, png.size() / 2)},
+             {"cut.heic", heic.substr(0, heic.size() / 2)},
+             {"empty.webp", ""},
+         }) {
+        SCOPED_TRACE(name);
+        const std::string path = writeFile(folder.file(name), bytes);
+        EXPECT_THROW(jpegFromPhoto(path), Error);
+        // A cut file's header may still tell its size; no photo has none.
+        if (!name.starts_with("cut")) {
+            EXPECT_FALSE(photoPixelSize(path));
+        }
+    }
+    EXPECT_THROW(jpegFromPhoto(folder.file("gone.png")), Error);
+}
+
+TEST(PhotoConversion, TheOrientationTagIsReadAndSetUprightInEitherByteOrder)
+{
+    const std::string bigEndian("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    const std::string noOrientation("II*\0\x08\0\0\0\x01\0\x10\x01\x02\0\x01\0\0\0\0\0\0\0\0\0\0\0", 26);
+    const struct {
+        std::string tiff;
+        std::optional<int> orientation;
+        bool hasTag;
+    } cases[] = {
+        {test::exifBlock(6), 6, true},
+        {test::exifBlock(3), 3, true},
+        {bigEndian, 6, true},
+        {noOrientation, std::nullopt, false},
+        {test::exifBlock(9), std::nullopt, true},
+        {test::exifBlock(6).substr(0, 20), std::nullopt, false},
+        {std::string("II*\0\xFF\xFF\xFF\xFF", 8), std::nullopt, false},
+        {"", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exifOrientation(c.tiff), c.orientation);
+        const std::string upright = uprightExif(c.tiff);
+        EXPECT_EQ(upright.size(), c.tiff.size());
+        if (c.hasTag) {
+            EXPECT_EQ(exifOrientation(upright), 1);
+        } else {
+            EXPECT_EQ(upright, c.tiff);
+        }
+    }
+}
+
+TEST(PhotoConversion, PhoneFormatsAreSentUnderAJpegName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"IMG_0001.HEIC", "IMG_0001.jpg"}, {"a.heif", "a.jpg"},   {"zrzut.PNG", "zrzut.jpg"},
+        {"b.c.webp", "b.c.jpg"},           {"a.jpg", "a.jpg"},    {"a.tif", "a.tif"},
+        {"heic", "heic"},                  {"a.heic.txt", "a.heic.txt"},
+    };
+    for (const auto& [name, sent] : cases) {
+        EXPECT_EQ(jpegName(name), sent) << name;
+        EXPECT_EQ(isSentAsJpeg(name), std::string_view(name) != sent) << name;
+    }
+}
+
+} // namespace
+} // namespace fotozam::order
