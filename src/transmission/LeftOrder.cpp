@@ -1,6 +1,7 @@
 #include "transmission/LeftOrder.h"
 
 #include "common/Error.h"
+#include "transmission/JpegCopies.h"
 
 #include <filesystem>
 #include <system_error>
@@ -49,6 +50,7 @@ void setDeclinedOrderAside(const std::string& journalPath, const OrderJournal& j
     std::filesystem::rename(journalPath, setAsideJournalPath(journalPath, journal), error);
     if (error)
         throw Error("Cannot set the unfinished order aside: " + journalPath + ": " + error.message());
+    removeJpegCopies(std::filesystem::path(journalPath).parent_path().string() + "/");
 }
 
 } // namespace fotozam::transmission

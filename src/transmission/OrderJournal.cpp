@@ -174,6 +174,12 @@ std::optional<FileState> fileState(const std::string& path)
                      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+bool unchangedSinceBegun(const JournalPhoto& photo)
+{
+    const std::optional<FileState> now = fileState(photo.path);
+    return now && now->size == photo.size && now->modified == photo.modified;
+}
+
 bool OrderJournal::markUnderWay(int number)
 {
     const auto at = std::ranges::lower_bound(underWay, number);

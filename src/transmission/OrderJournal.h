@@ -44,6 +44,8 @@ struct FileState {
     std::int64_t modified = 0;
 };
 std::optional<FileState> fileState(const std::string& path);
+// Whether the photo's file is still as it was when its order began (same size and time of change).
+bool unchangedSinceBegun(const JournalPhoto& photo);
 
 struct OrderJournal {
     std::string host;  // the server, as the order was begun on it

@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "common/Latin.h"
 #include "common/Text.h"
+#include "order/PhotoConversion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,13 +124,13 @@ private:
     std::unordered_map<std::string, int> firstFree_;
 };
 
-// The server key of every record's Nazwa, by row.
+// The server key of every record's Nazwa as it is sent (a phone photo's as a JPEG's), by row.
 std::vector<std::string> nazwaKeys(const order::PhotoList& photos)
 {
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(photos.recordCount()));
     for (int row = 0; row < photos.recordCount(); ++row)
-        keys.push_back(serverKey(photos.record(row).Nazwa));
+        keys.push_back(serverKey(order::jpegName(photos.record(row).Nazwa)));
     return keys;
 }
 
@@ -244,7 +245,7 @@ void CheckNames(order::PhotoList& photos, Progress& progress)
         if (record.Kat.empty()) {
             const bool laterTwin = --looseAhead[key] > 0;
             if (laterTwin || key == descriptionKey) {
-                const std::string unique = names.makeUnique(record.Nazwa, kNazwaRule);
+                const std::string unique = names.makeUnique(order::jpegName(record.Nazwa), kNazwaRule);
                 photos.setRecNo(row + 1);
                 photos.edit();
                 photos.setNazwa(unique);
@@ -279,7 +280,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
     for (std::size_t row = 0; row < places.size(); ++row) {
         const order::PhotoRecord& photo = photos.record(static_cast<int>(row));
         if (photo.Kat.empty()) {
-            places[row].name = serverForm(photo.Nazwa);
+            places[row].name = serverForm(order::jpegName(photo.Nazwa));
             orderDirectory.hold(serverKey(places[row].name));
             continue;
         }
@@ -300,7 +301,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         NameRegister directory;
         std::vector<std::string*> names;
         for (const std::size_t row : folder.rows) {
-            places[row] = {folder.directory, fitted(serverForm(fileNamePart(photos.record(static_cast<int>(row)).Plik, style)), kFileNameRule)};
+            places[row] = {folder.directory, fitted(serverForm(order::jpegName(fileNamePart(photos.record(static_cast<int>(row)).Plik, style))), kFileNameRule)};
             directory.hold(serverKey(places[row].name));
             names.push_back(&places[row].name);
         }

@@ -6,6 +6,7 @@
 #include "common/Latin.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
+#include "transmission/JpegCopies.h"
 #include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/OrderMail.h"
@@ -59,8 +60,9 @@ struct SessionLost {};
 // where on the server the session stands, so that after a new login it can go back there.
 class Upload {
 public:
-    Upload(net::FtpClient& ftp, Progress& progress, const Order& order, OrderBytes photos)
-        : ftp_(ftp), progress_(progress), retryPauses_(order.retryPauses), giveUpAfter_(order.giveUpAfter), bytes_(photos)
+    Upload(net::FtpClient& ftp, Progress& progress, const Order& order, const JpegCopies& copies, OrderBytes photos)
+        : ftp_(ftp), progress_(progress), copies_(copies), retryPauses_(order.retryPauses), giveUpAfter_(order.giveUpAfter),
+          bytes_(photos)
     {
         progress_.bytes(bytes_);
     }
@@ -156,18 +158,19 @@ public:
         step(message, "Katalog: " + current_, [&](bool) { goTo(""); });
     }
 
-    // Sends the photo numbered number (from 1) into the current directory, telling its bytes. A
-    // photo that was under way goes on from what the server holds, or whole after it is deleted when
-    // the file changed since.
+    // Sends the photo numbered number (from 1) into the current directory, telling its bytes: the
+    // photo's own, or its JPEG copy's. A photo that was under way goes on from what the server holds,
+    // or whole after it is deleted when the file changed since or its copy is made anew.
     void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay)
     {
         photoStatus_ = "Zapisuję plik " + fileNamePart(photo.path) + " na serwer";
         progress_.fileStatus(photoStatus_);
         bytes_.photo = number;
         const std::uint64_t before = bytes_.sent;
-        const bool changed = wasUnderWay && !sameAsWhenBegun(photo);
+        const bool changed = wasUnderWay && (!unchangedSinceBegun(photo) || copies_.madeNow(number));
+        const std::string source = copies_.source(number);
         try {
-            send(photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
+            send(source, photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
                 if (before + held > bytes_.sent)
                     moved_ = std::chrono::steady_clock::now();
                 bytes_.sent = before + held;
@@ -179,14 +182,14 @@ public:
             progress_.bytes(bytes_);
             throw;
         }
-        bytes_.sent = before + fileSize(photo.path);
+        bytes_.sent = before + fileSize(source);
         progress_.bytes(bytes_);
         photoStatus_.clear();
     }
 
     void sendDescription(const std::string& localCopy, bool wasUnderWay)
     {
-        send(localCopy, std::string(kDescriptionFileName), wasUnderWay, false, {});
+        send(localCopy, localCopy, std::string(kDescriptionFileName), wasUnderWay, false, {});
     }
 
 private:
@@ -211,14 +214,14 @@ private:
     // Sends a local file into the current directory, continuing what a broken try or an earlier
     // run (wasUnderWay) left, or replacing it (changed). Where the server tells sizes, the file it
     // then holds must be the local file's size: one told otherwise is deleted and sent whole once
-    // more, and one told otherwise again fails the step, naming the file.
-    void send(const std::string& localPath, const std::string& remoteName, bool wasUnderWay, bool changed,
-              const net::FtpClient::SentBytes& sentBytes)
+    // more, and one told otherwise again fails the step, naming the file the customer knows (shown).
+    void send(const std::string& localPath, const std::string& shown, const std::string& remoteName, bool wasUnderWay,
+              bool changed, const net::FtpClient::SentBytes& sentBytes)
     {
         const std::string directory = current_;
         bool sentWholeAgain = false;
         bool appended = false;
-        step(kUploadFailed, "Plik: " + localPath, [&](bool) {
+        step(kUploadFailed, "Plik: " + shown, [&](bool) {
             goTo(directory);
             const std::uint64_t size = fileSize(localPath);
             // A journal may be older than the server (a backup, a copied folder): an order taken up
@@ -361,12 +364,6 @@ private:
         return 0;
     }
 
-    static bool sameAsWhenBegun(const JournalPhoto& photo)
-    {
-        const std::optional<FileState> now = fileState(photo.path);
-        return now && now->size == photo.size && now->modified == photo.modified;
-    }
-
     static std::uint64_t fileSize(const std::string& path)
     {
         const auto now = fileState(path);
@@ -375,6 +372,7 @@ private:
 
     net::FtpClient& ftp_;
     Progress& progress_;
+    const JpegCopies& copies_;
     const std::vector<std::chrono::milliseconds>& retryPauses_;
     const std::chrono::milliseconds giveUpAfter_;
     // When a byte last moved or a step last went through.
@@ -509,6 +507,7 @@ struct Sessions {
     const std::set<std::string>& madeDirectories;
     PhotoQueue& queue;
     SessionsBoard& board;
+    const JpegCopies& copies;
     OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
     bool resuming;     // an order a journal told of, taken up again
     // Where the order's own session found the order directory (PWD): a further session whose server
@@ -545,7 +544,7 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
         }
     }
     try {
-        Upload upload(ftp, progress, sessions.order, sessions.bytes);
+        Upload upload(ftp, progress, sessions.order, sessions.copies, sessions.bytes);
         upload.joinOrder(journal.orderDirectory, sessions.madeDirectories, !first, sessions.resuming);
         int finished = 0;
         try {
@@ -595,7 +594,8 @@ std::optional<std::string> orderPath(net::FtpClient& ftp)
 // what they tell; the order's own session among them. Returns once every session has ended, with
 // the first failure of any of them shown as the order's.
 void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upload, OrderJournal& journal,
-                            JournalWriter& writer, const OrderBytes& bytes, Progress& progress, int sessionCount)
+                            JournalWriter& writer, const JpegCopies& copies, const OrderBytes& bytes, Progress& progress,
+                            int sessionCount)
 {
     std::vector<std::string> directories;
     for (const JournalPhoto& photo : journal.photos)
@@ -609,7 +609,7 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, Upload& upl
     start.photo = journal.photosSent();
     SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
     PhotoQueue queue(journal, writer, [&board] { return board.stopping(); });
-    Sessions sessions{order, journal, upload.madeDirectories(), queue, board,
+    Sessions sessions{order, journal, upload.madeDirectories(), queue, board, copies,
                       OrderBytes{.photos = start.photos, .total = start.total}, upload.resuming(), orderPath(ftp)};
     std::vector<std::unique_ptr<net::FtpClient>> others;
     for (int i = 1; i < sessionCount; ++i)
@@ -647,6 +647,21 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         progress.failure(kUploadFailed, "Plik: " + unreadable->first + "\n" + unreadable->second);
         return false;
     }
+    // The JPEG copies go with the order's journal: an order that keeps none has no use for them.
+    struct CopiesFollowTheJournal {
+        const Order& order;
+        ~CopiesFollowTheJournal()
+        {
+            std::error_code error;
+            if (!std::filesystem::exists(journalPath(order), error) && !error)
+                removeJpegCopies(order.programDir);
+        }
+    } copiesFollowTheJournal{order};
+    if (fresh)
+        removeJpegCopies(order.programDir);
+    JpegCopies copies(order.programDir, journal);
+    if (!copies.prepare(progress))
+        return false;
     net::FtpClient ftp(ftpSettings(order));
     if (!logIn(ftp, order, progress))
         return false;
@@ -656,11 +671,12 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
     bool sent = false;
     try {
         OrderBytes bytes{.photos = static_cast<int>(journal.photos.size())};
-        for (const JournalPhoto& photo : journal.photos) {
-            bytes.total += photo.size;
-            bytes.sent += photo.sent ? photo.size : 0;
+        for (std::size_t i = 0; i < journal.photos.size(); ++i) {
+            const std::uint64_t size = copies.sourceSize(static_cast<int>(i) + 1);
+            bytes.total += size;
+            bytes.sent += journal.photos[i].sent ? size : 0;
         }
-        Upload upload(ftp, progress, order, bytes);
+        Upload upload(ftp, progress, order, copies, bytes);
         if (fresh) {
             upload.makeOrderDirectory(journal.orderDirectory);
             if (!upload.failed())
@@ -673,7 +689,7 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();
         const int sessions = std::min(std::clamp(order.sessions, 1, order::kMostFtpSessions), unsent);
         if (sessions > 1)
-            sendPhotosOverSessions(order, ftp, upload, journal, writer, bytes, progress, sessions);
+            sendPhotosOverSessions(order, ftp, upload, journal, writer, copies, bytes, progress, sessions);
         else
             sendPhotosOneByOne(upload, journal, writer);
 
@@ -795,6 +811,7 @@ bool DropOrder(const Order& order, const OrderJournal& journal, Progress& progre
         throw;
     }
     removeJournal(journalPath(order));
+    removeJpegCopies(order.programDir);
     progress.status("Wylogowanie z serwera FTP");
     ftp.disconnect();
     return true;

@@ -1,8 +1,10 @@
 #include "transmission/UploadSequence.h"
 
 #include "common/Cp1250.h"
+#include "order/PhotoConversion.h"
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
+#include "support/PhoneImages.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/ScriptedSmtpServer.h"
@@ -100,6 +102,55 @@ TEST_F(SendOrderTest, LoosePhotosGoIntoTheOrderDirectory)
     EXPECT_NE(mail.find("Subject: " + std::string(kOrder) + "\r\n"), std::string::npos);
     EXPECT_NE(mail.find("\r\n\r\n" + local + "\r\n"), std::string::npos) << "the body is the description";
     EXPECT_NE(mail.find("Reply-To: \"Kowalski Jan\" <jan@example.pl>"), std::string::npos);
+}
+
+// The JPEG copies of an order's phone photos left in the customer's folder.
+std::vector<std::string> jpegCopiesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".fotozam-jpeg-"))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(SendOrderTest, PhonePhotosGoAsJpegsUnderJpegNamesAndNothingOfTheCustomersChanges)
+{
+    const test::Pixels pattern = test::photoPattern(96, 64);
+    const std::string heic = test::heicFile(pattern);
+    const std::string png = test::pngFile(pattern);
+    add("IMG_0001.HEIC", false, heic);
+    add("IMG_0001.jpg", false, "JPEG");
+    add("Zrzuty/ekran.png", true, png);
+    add("naklejka.WebP", false, test::webpFile(pattern));
+    EXPECT_TRUE(send());
+    EXPECT_EQ(progress.failures(), Lines{});
+
+    const auto files = ftp.files();
+    EXPECT_EQ(files.at("IMG_0001_1.jpg"), order::jpegFromPhoto(photos.record(0).Plik)) << "two photos of one name on the server";
+    EXPECT_EQ(files.at("IMG_0001.jpg"), "JPEG");
+    EXPECT_EQ(files.at("ekran.jpg"), order::jpegFromPhoto(photos.record(2).Plik));
+    EXPECT_EQ(files.at("naklejka.jpg"), order::jpegFromPhoto(photos.record(3).Plik));
+    EXPECT_EQ(test::readJpeg(files.at("naklejka.jpg")).pixels.width, 96);
+    const std::string local = test::readFile(folder.file("2026_12_09_09_05_07.txt"));
+    EXPECT_NE(local.find("Plik: IMG_0001_1.jpg\r\nSztuk:    1 Plik: IMG_0001.jpg\r\nSztuk:    1 Plik: ekran.jpg "),
+              std::string::npos) << local;
+    EXPECT_NE(local.find("Plik: naklejka.jpg\r\n"), std::string::npos);
+
+    EXPECT_EQ(jpegCopiesIn(folder.path()), Lines{}) << "the copies go with the order";
+    EXPECT_EQ(test::readFile(photos.record(0).Plik), heic);
+    EXPECT_EQ(test::readFile(photos.record(2).Plik), png);
+}
+
+TEST_F(SendOrderTest, APhonePhotoThatIsNoPhotoFailsTheOrderBeforeTheServerNamingTheFile)
+{
+    add("a.jpg", false);
+    add("IMG_0002.heic", false, "not a photo");
+    EXPECT_FALSE(send());
+    EXPECT_EQ(progress.failures(), Lines{"Nie udało się przygotować zdjęcia do wysłania."});
+    EXPECT_NE(progress.details.back().find("IMG_0002.heic"), std::string::npos);
+    EXPECT_EQ(ftp.transcript().size(), 0u) << "no login";
+    EXPECT_EQ(jpegCopiesIn(folder.path()), Lines{});
 }
 
 // Regression: a customer who wrote her name in Cyrillic reached the laboratory as question marks.
@@ -596,6 +647,38 @@ TEST_F(JournalTest, APhotoThatChangedSinceItsPartWentIsSentWholeAfterADelete)
     const Lines resumed = sinceLastLogin();
     EXPECT_EQ(std::count(resumed.begin(), resumed.end(), "DELE a.jpg"), 1);
 }
+
+// A phone photo's order broken off during its transfer, then taken up again; whether its JPEG copy
+// was gone meanwhile. A copy kept with the journal is sent as it was made; one made anew may differ
+// from the part on the server, so that part is deleted and the copy sent whole.
+class PhoneJournalTest : public JournalTest {
+protected:
+    void breakOffAndTakeUpAgain(bool copyGone)
+    {
+        add("IMG_0003.heic", false, test::heicFile(test::photoPattern(320, 240)));
+        order.retryPauses = {};
+        ftp.closeDuringTransfer();
+        EXPECT_FALSE(send());
+        ASSERT_EQ(jpegCopiesIn(folder.path()).size(), 1u) << "kept with the journal";
+        const std::string copy = folder.file(jpegCopiesIn(folder.path()).front());
+        const std::string began = test::readFile(copy);
+        if (copyGone)
+            std::filesystem::remove(copy);
+
+        progress = {};
+        EXPECT_TRUE(ResumeOrder(order, journal(), clock, progress));
+        ftp.waitUntilIdle();
+        EXPECT_EQ(ftp.files().at("IMG_0003.jpg"), began);
+        const Lines resumed = sinceLastLogin();
+        EXPECT_EQ(std::count(resumed.begin(), resumed.end(), "DELE IMG_0003.jpg"), copyGone ? 1 : 0);
+        EXPECT_EQ(std::count(progress.shown.begin(), progress.shown.end(), "status: Przygotowuję zdjęcia do wysłania"),
+                  copyGone ? 1 : 0);
+        EXPECT_EQ(jpegCopiesIn(folder.path()), Lines{});
+    }
+};
+
+TEST_F(PhoneJournalTest, AKeptCopyIsContinued) { breakOffAndTakeUpAgain(false); }
+TEST_F(PhoneJournalTest, ACopyMadeAnewIsSentWhole) { breakOffAndTakeUpAgain(true); }
 
 TEST_F(JournalTest, NoJournalBeforeTheOrderDirectoryExists)
 {

@@ -1,0 +1,132 @@
+#include "transmission/JpegCopies.h"
+
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "common/FolderSearch.h"
+#include "net/TcpConnection.h"
+#include "order/PhotoConversion.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace fotozam::transmission {
+namespace {
+
+constexpr std::string_view kCopyMark = ".fotozam-jpeg-";
+
+} // namespace
+
+std::string jpegCopyPath(const std::string& folder, const std::string& orderDirectory, int number)
+{
+    // A customer's name may hold what a local file name cannot.
+    std::string order = orderDirectory;
+    std::replace_if(order.begin(), order.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
+    return folder + std::string(kCopyMark) + order + "-" + std::to_string(number) + ".jpg";
+}
+
+void removeJpegCopies(const std::string& folder)
+{
+    for (const std::string& name : findFiles(folder, std::string(kCopyMark) + "*.jpg")) {
+        std::error_code ignored;
+        std::filesystem::remove(folder + name, ignored);
+    }
+}
+
+JpegCopies::JpegCopies(std::string folder, const OrderJournal& journal)
+    : folder_(std::move(folder)), journal_(journal), madeNow_(journal.photos.size())
+{
+}
+
+bool JpegCopies::prepare(Progress& progress)
+{
+    std::vector<int> toMake;
+    for (std::size_t i = 0; i < journal_.photos.size(); ++i) {
+        const JournalPhoto& photo = journal_.photos[i];
+        const int number = static_cast<int>(i) + 1;
+        std::error_code error;
+        if (!photo.sent && order::isSentAsJpeg(photo.path)
+            && (!std::filesystem::is_regular_file(source(number), error) || !unchangedSinceBegun(photo)))
+            toMake.push_back(number);
+    }
+    if (toMake.empty())
+        return true;
+    progress.status("Przygotowuję zdjęcia do wysłania");
+    progress.resetBar(static_cast<int>(toMake.size()));
+
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> made = 0;
+    std::atomic<bool> stopping = false;
+    std::mutex failureGuard;
+    std::optional<std::pair<std::string, std::string>> failure;  // the photo and why
+    const auto makeCopies = [&] {
+        for (std::size_t at; !stopping && (at = next++) < toMake.size();) {
+            const int number = toMake[at];
+            const std::string& path = journal_.photos[static_cast<std::size_t>(number) - 1].path;
+            try {
+                if (!replaceFileAtomically(source(number), order::jpegFromPhoto(path)))
+                    throw Error("Cannot write file " + source(number));
+            } catch (const std::exception& error) {
+                const std::lock_guard lock(failureGuard);
+                if (!failure)
+                    failure.emplace(path, error.what());
+                stopping = true;
+            }
+            ++made;
+        }
+    };
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> workers;
+    // However this thread leaves (a stop from its wait hook), the copies under way end first.
+    struct StopAndJoin {
+        std::atomic<bool>& stopping;
+        std::vector<std::jthread>& workers;
+        ~StopAndJoin()
+        {
+            stopping = true;
+            workers.clear();
+        }
+    } stopAndJoin{stopping, workers};
+    for (unsigned i = 0; i < std::min<std::size_t>(processors, toMake.size()); ++i)
+        workers.emplace_back(makeCopies);
+    for (std::size_t shown = 0; shown < toMake.size() && !stopping;) {
+        net::pauseLikeAWait(std::chrono::milliseconds(20));
+        for (const std::size_t now = made; shown < now; ++shown)
+            progress.stepBar();
+    }
+    workers.clear();
+    if (failure) {
+        progress.failure("Nie udało się przygotować zdjęcia do wysłania.", "Plik: " + failure->first + "\n" + failure->second);
+        return false;
+    }
+    for (const int number : toMake)
+        madeNow_[static_cast<std::size_t>(number) - 1] = true;
+    return true;
+}
+
+std::string JpegCopies::source(int number) const
+{
+    const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
+    return order::isSentAsJpeg(photo.path) ? jpegCopyPath(folder_, journal_.orderDirectory, number) : photo.path;
+}
+
+std::uint64_t JpegCopies::sourceSize(int number) const
+{
+    const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
+    if (!order::isSentAsJpeg(photo.path))
+        return photo.size;
+    const std::optional<FileState> copy = fileState(source(number));
+    return copy ? copy->size : 0;
+}
+
+bool JpegCopies::madeNow(int number) const
+{
+    return madeNow_[static_cast<std::size_t>(number) - 1];
+}
+
+} // namespace fotozam::transmission
