@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "order/EmailAddress.h"
 #include "order/GeneralErrorReport.h"
+#include "order/PhotoConversion.h"
 #include "order/PriceListDownload.h"
 #include "order/ProgramFolders.h"
 #include "transmission/LeftOrder.h"
@@ -61,16 +62,35 @@ const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2
                                      "20,3x30",  "20,3x25",   "24x30",     "30x45"};
 const QStringList kPaperItems = {"Błyszczący", "Matowy"};
 const QString kRequiredFieldHint = "Pole musi być wypełnione";
+// The laboratory's own formats, then the phone formats sent as JPEG.
 const char* const kPhotoFileFilter =
-    "Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff| Mapa bitowa CompuServe GIF|*.gif|"
+    "Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.heic;*.heif;*.png;*.webp| Mapa bitowa CompuServe GIF|*.gif|"
     "Mapa bitowa JPG|*.jpg|Mapa bitowa JPEG|*.jpeg|Mapa bitowa TIFF|*.tiff|Mapa bitowa TIF|*.tif|"
-    "Mapa bitowa windows BMP|*.bmp";
-const char* const kFolderMasks[] = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+    "Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp";
+const std::vector<std::string_view> kFolderMasks = [] {
+    std::vector<std::string_view> masks = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+    masks.insert(masks.end(), std::begin(order::kSentAsJpegMasks), std::end(order::kSentAsJpegMasks));
+    return masks;
+}();
+constexpr std::size_t kMostNamesLeftOut = 10;
 
 bool isPhotoName(std::string_view name)
 {
-    return std::any_of(std::begin(kFolderMasks), std::end(kFolderMasks),
-                       [name](const char* mask) { return matchesMask(name, mask); });
+    return std::ranges::any_of(kFolderMasks, [name](std::string_view mask) { return matchesMask(name, mask); });
+}
+
+// One message for the files an addition left out, naming them (the first few of many); none when
+// it left none out.
+std::optional<std::string> leftOutMessage(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return std::nullopt;
+    std::string text = "Pominięto pliki, które nie są zdjęciami w obsługiwanym formacie:\n";
+    for (std::size_t i = 0; i < std::min(names.size(), kMostNamesLeftOut); ++i)
+        text += names[i] + "\n";
+    if (names.size() > kMostNamesLeftOut)
+        text += "i " + std::to_string(names.size() - kMostNamesLeftOut) + " innych\n";
+    return text + "Program przyjmuje zdjęcia JPEG, TIFF, BMP, GIF, HEIC, HEIF, PNG i WebP.";
 }
 
 struct DroppedPaths {
@@ -790,21 +810,38 @@ void OrderForm::addPhotoFolder(const std::string& chosenFolder)
         environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error, "");
         return;
     }
-    const AddingScope adding(Adding);
-    for (const char* mask : kFolderMasks)
-        AddFolderFiles(folder, mask);
+    {
+        const AddingScope adding(Adding);
+        for (const std::string_view mask : kFolderMasks)
+            AddFolderFiles(folder, mask);
+    }
+    // The folder's hidden files are the system's and the programs', not the customer's photos.
+    std::vector<std::string> leftOut;
+    for (const std::string& name : findFiles(folder, "*"))
+        if (!name.starts_with('.') && !isPhotoName(name))
+            leftOut.push_back(name);
+    showLeftOut(leftOut);
 }
 
-// Dropped files no photo mask matches are left out without a word, as the file dialog would not
-// have offered them.
 void OrderForm::addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders)
 {
     std::vector<std::string> photos;
-    std::copy_if(files.begin(), files.end(), std::back_inserter(photos),
-                 [](const std::string& path) { return isPhotoName(fileNamePart(path)); });
+    std::vector<std::string> leftOut;
+    for (const std::string& path : files)
+        if (isPhotoName(fileNamePart(path)))
+            photos.push_back(path);
+        else
+            leftOut.push_back(fileNamePart(path));
     addPhotoFiles(photos);
+    showLeftOut(leftOut);
     for (const std::string& folder : folders)
         addPhotoFolder(folder);
+}
+
+void OrderForm::showLeftOut(const std::vector<std::string>& names)
+{
+    if (const auto message = leftOutMessage(names))
+        environment_.dialogs.messageDialog(order::MessageIcon::Information, *message, "");
 }
 
 void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)

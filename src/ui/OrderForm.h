@@ -96,6 +96,8 @@ private:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void AddFolderFiles(const std::string& folder, std::string_view mask);
+    // Tells the customer which files an addition left out, in one message.
+    void showLeftOut(const std::vector<std::string>& names);
     void addPhotoFiles(const std::vector<std::string>& files);
     void addPhotoFolder(const std::string& chosenFolder);
     void addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders);

@@ -1,5 +1,8 @@
 #include "ui/PhotoPreviews.h"
 
+#include "common/Error.h"
+#include "order/PhotoConversion.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,6 +75,20 @@ void writeCached(const CachedThumbnail& cached, QImage image, const struct stat&
         file.commit();
 }
 
+// A phone photo (HEIC, PNG, WebP) as it will be printed: upright, in sRGB, at most side on its
+// long side; null when it cannot be decoded.
+QImage phonePhotoPreview(const std::string& path, int side)
+{
+    try {
+        const order::DecodedPhoto photo = order::decodePhoto(path, side);
+        const QImage image(photo.rgb.data(), photo.width, photo.height, photo.width * 3, QImage::Format_RGB888);
+        return photo.width > side || photo.height > side ? image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                                         : image.copy();
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 // A file that is not a regular one (a pipe would never end) or that no image reader knows is not
 // readable. The thumbnail comes from the desktop's cache when it holds a valid one; otherwise it is
 // decoded at its own size where the format allows it (JPEG), so a large photo is never decoded whole.
@@ -89,12 +106,15 @@ Reading readPhoto(const std::string& path, bool withThumbnail, const QString& th
         return reading;
     }
     reading.header.fileBytes = status.st_size;
+    // Phone photos are read as they are sent: by the program's own decoders.
+    const bool phonePhoto = order::isSentAsJpeg(path);
     QImageReader reader(&file);
     reader.setAutoTransform(true);
-    const QSize stored = reader.size();
+    const auto phoneSize = phonePhoto ? order::photoPixelSize(path) : std::nullopt;
+    const QSize stored = phoneSize ? QSize(phoneSize->width, phoneSize->height) : phonePhoto ? QSize() : reader.size();
     if (!stored.isValid() || stored.isEmpty())
         return reading;
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const bool turned = !phonePhoto && reader.transformation() & QImageIOHandler::TransformationRotate90;
     reading.header.size = turned ? stored.transposed() : stored;
     reading.header.readable = true;
     if (!withThumbnail)
@@ -106,7 +126,7 @@ Reading readPhoto(const std::string& path, bool withThumbnail, const QString& th
         const int side = PhotoPreviews::kThumbnailSide;
         reader.setScaledSize(stored.width() > side || stored.height() > side ? stored.scaled(side, side, Qt::KeepAspectRatio)
                                                                              : stored);
-        image = reader.read();
+        image = phonePhoto ? phonePhotoPreview(path, side) : reader.read();
         if (image.isNull()) {
             reading.header.readable = false;
             return reading;

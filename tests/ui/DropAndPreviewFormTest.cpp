@@ -97,7 +97,9 @@ TEST_F(DropAndPreviewFormTest, DroppedFilesComeFirstThenEachFolderAsTheButtonsAd
     EXPECT_EQ(column(Plik), QStringList({a.c_str(), b.c_str(), foto + "d.tif", foto + "c.jpg", inne + "e.gif"}));
     EXPECT_EQ(column(Kat), QStringList({"", "", foto, foto, inne}));
     EXPECT_FALSE(control("ImgZdj")->isVisible());
-    EXPECT_TRUE(dialogs.messages.empty()) << "a file no photo mask matches is left out without a word";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find(":\nnotatki.txt\n"), std::string::npos) << "a file no photo mask matches is named";
+    dialogs.messages.clear();
 
     EXPECT_TRUE(drop(control("EdImie"), {fileUrl(a), fileUrl(folder.file("Foto"))})) << "a text field takes photos too";
     EXPECT_EQ(text("EdImie"), "");

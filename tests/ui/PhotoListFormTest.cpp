@@ -52,7 +52,8 @@ TEST_F(PhotoListFormTest, AddsChosenFilesAndReportsEachOneAlreadyListed)
     const order::FilePickRequest& request = dialogs.filePickRequests.back();
     EXPECT_EQ(request.title, "Dodawanie plików");
     EXPECT_EQ(request.initialFolder, folder.path() + "/");
-    EXPECT_TRUE(request.filter.starts_with("Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff| Mapa"));
+    EXPECT_TRUE(request.filter.starts_with("Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.heic;*.heif;*.png;*.webp| Mapa"));
+    EXPECT_TRUE(request.filter.ends_with("|Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp"));
 }
 
 TEST_F(PhotoListFormTest, AddsAFolderInMaskOrderWithoutDuplicateTests)
@@ -60,20 +61,30 @@ TEST_F(PhotoListFormTest, AddsAFolderInMaskOrderWithoutDuplicateTests)
     const std::string a = photo("Foto/a.JPG");
     photo("Foto/b.jpeg");
     photo("Foto/c.tif");
+    photo("Foto/IMG_0001.HEIC");
+    photo("Foto/zrzut.png");
     photo("Foto/notatki.txt");
+    photo("Foto/film.MOV");
+    photo("Foto/.nomedia");
     addFiles({a});
     addFolder(folder.file("Foto"));
 
     const QString f = QString::fromStdString(folder.file("Foto/"));
-    EXPECT_EQ(column(Plik), QStringList({a.c_str(), f + "c.tif", f + "a.JPG", f + "b.jpeg"}))
-        << "a loose photo comes again as a folder photo";
-    EXPECT_EQ(column(Kat), QStringList({"", f, f, f}));
+    EXPECT_EQ(column(Plik), QStringList({a.c_str(), f + "c.tif", f + "a.JPG", f + "b.jpeg", f + "IMG_0001.HEIC", f + "zrzut.png"}))
+        << "a loose photo comes again as a folder photo; the phone formats after the laboratory's";
+    EXPECT_EQ(column(Kat), QStringList({"", f, f, f, f, f}));
     EXPECT_EQ(form->photos().record(1).Nazwa, "c.tif");
     EXPECT_EQ(dialogs.folderPickTitles, std::vector<std::string>{"Dodawanie katalogu"});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], (ShownMessage{ShownMessage::Dialog, "",
+                                                  "Pominięto pliki, które nie są zdjęciami w obsługiwanym formacie:\nfilm.MOV\nnotatki.txt\n"
+                                                  "Program przyjmuje zdjęcia JPEG, TIFF, BMP, GIF, HEIC, HEIF, PNG i WebP.",
+                                                  order::MessageIcon::Information}))
+        << "named in one message; the folder's hidden files are not the customer's";
 
     addFiles({a});
-    EXPECT_EQ(grid()->model()->rowCount(), 4);
-    ASSERT_EQ(dialogs.messages.size(), 1u) << "a file added with its folder counts as added";
+    EXPECT_EQ(grid()->model()->rowCount(), 6);
+    ASSERT_EQ(dialogs.messages.size(), 2u) << "a file added with its folder counts as added";
 }
 
 TEST_F(PhotoListFormTest, AFolderIsAddedOnceUntilAllItsPhotosAreRemoved)
@@ -95,14 +106,16 @@ TEST_F(PhotoListFormTest, AFolderIsAddedOnceUntilAllItsPhotosAreRemoved)
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
-TEST_F(PhotoListFormTest, AFolderWithoutPhotosAddsNothingAndSaysNothing)
+TEST_F(PhotoListFormTest, AFolderWithoutPhotosAddsNothingAndNamesWhatItLeftOut)
 {
     std::filesystem::create_directories(folder.file("Puste"));
-    photo("Puste/opis.txt");
+    for (int i = 0; i < 12; ++i)
+        photo("Puste/opis" + std::to_string(i) + ".txt");
     addFolder(folder.file("Puste"));
     addFolder(std::nullopt);
     EXPECT_EQ(grid()->model()->rowCount(), 0);
-    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("opis7.txt\ni 2 innych\n"), std::string::npos) << dialogs.messages[0].text;
 }
 
 TEST_F(PhotoListFormTest, TheQuantityCellTakesWholeNonNegativeNumbers)

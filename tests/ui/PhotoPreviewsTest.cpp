@@ -1,5 +1,6 @@
 #include "ui/PhotoPreviews.h"
 
+#include "support/PhoneImages.h"
 #include "support/TempFolder.h"
 #include "support/TestImages.h"
 
@@ -67,6 +68,31 @@ TEST_F(PhotoPreviewsTest, TurnsAsTheExifOrientationSaysAndKeepsSmallPhotosSmall)
     EXPECT_GT(QColor(thumbnail.pixel(64, 236)).blue(), 200);
 
     EXPECT_EQ(thumbnailOf(small).size(), QSize(120, 80));
+}
+
+// Phone photos are previewed as they will be printed: turned by their HEIF boxes or their EXIF.
+TEST_F(PhotoPreviewsTest, ReadsThePhoneFormatsUprightAsTheyAreSent)
+{
+    test::Pixels pixels{400, 200, {}};
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            pixels.rgb.insert(pixels.rgb.end(), {std::uint8_t(x < 200 ? 230 : 10), 10, std::uint8_t(x < 200 ? 10 : 230)});
+    test::Extras turned;
+    turned.exif = test::exifBlock(6);
+    turned.heifOrientation = 6;
+    const std::pair<std::string, std::string> files[] = {
+        {"a.heic", test::heicFile(pixels, turned)}, {"b.png", test::pngFile(pixels, turned)}, {"c.webp", test::webpFile(pixels, turned)}};
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder.file(name);
+        test::writeFile(path, bytes);
+        const QImage thumbnail = thumbnailOf(path);
+        ASSERT_TRUE(previews.header(path)) << name;
+        EXPECT_TRUE(previews.header(path)->readable) << name;
+        EXPECT_EQ(previews.header(path)->size, QSize(200, 400)) << name;
+        ASSERT_EQ(thumbnail.size(), QSize(128, 256)) << name;
+        EXPECT_GT(QColor(thumbnail.pixel(64, 20)).red(), 200) << name << ": the left half comes on top";
+        EXPECT_GT(QColor(thumbnail.pixel(64, 236)).blue(), 200) << name;
+    }
 }
 
 // The desktop's cache entry of a photo, as a file manager names it.
