@@ -56,7 +56,7 @@ test: build
 	$(MAKE) --no-print-directory package-build
 	tests/e2e/package-check.sh $(BUILD_DIR)/package
 
-bench: PACKAGES += libjpeg-turbo-progs
+bench: PACKAGES += libjpeg-turbo-progs libheif-examples
 bench: deps
 	cmake --preset release
 	cmake --build --preset release
