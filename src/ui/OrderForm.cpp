@@ -278,6 +278,12 @@ void OrderForm::createControls()
 {
     Button1 = place<QPushButton>(this, "Button1", 408, 8, 105, 25);
     Button1->setText("Wyślij zamówienie");
+    // Beside the send button while it is grey: why, and the way out when the price list is old.
+    updatePrices_ = place<QPushButton>(this, "BAktualizuj", 296, 8, 105, 25);
+    updatePrices_->setText("Aktualizuj cennik");
+    updatePrices_->hide();
+    whyNoSend_ = place<QLabel>(this, "LabelDlaczego", 272, 36, 249, 16);
+    whyNoSend_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Group box captions sit on the frame line, as in the classic dialog whose positions these are.
     QStyle* classicStyle = QStyleFactory::create("Windows");
@@ -409,6 +415,7 @@ void OrderForm::connectHandlers()
     };
     connect(Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
     connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
+    connect(updatePrices_, &QPushButton::clicked, this, [this] { handle([&] { updateOutOfDatePriceList(); }); });
     button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
     button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
@@ -584,15 +591,23 @@ void OrderForm::FormShow()
     selectMatchingItem(CBPapier, customer.paper);
 
     const order::PriceList prices = priceList();
-    bool current = false;
     // A price list whose day cannot be read is reported and then treated as out of date.
     handle([&] {
-        current = !prices.isOutOfDate(environment_.clock.now());
-        if (!current)
+        priceListCurrent_ = !prices.isOutOfDate(environment_.clock.now());
+        if (!priceListCurrent_)
             environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.", "");
     });
+    const bool current = priceListCurrent_;
     ShippingPrice = current ? prices.deliveryPrice(CBOdbior->currentText().toStdString()) : 0;
     PricePerPhoto = current ? prices.printPrice(CBRozm->currentText().toStdString()) : 0;
+    // An old list is brought up to date once by itself, where the laboratory serves one; after the
+    // constructor, so that the form is there to show how it went.
+    if (!current && !webHost_.empty())
+        QTimer::singleShot(0, this, [this] {
+            // A download the customer began meanwhile (its waits keep the form painted) does it.
+            if (!downloading_)
+                handle([&] { updateOutOfDatePriceList(); });
+        });
     const order::SmtpSettings smtp = prices.smtpSettings();
     SmtpServer = smtp.server;
     OrderMailbox = smtp.mailbox;
@@ -755,6 +770,20 @@ transmission::Order OrderForm::order() const
 // with the address and the cause behind its details for the laboratory's support.
 void OrderForm::Button2Click()
 {
+    downloadPriceList();
+    CBRozmChange();
+}
+
+// The way out of an out-of-date price list: only a list downloaded brings prices back, unlike
+// the group's button, which reads the old list's print price after any download.
+void OrderForm::updateOutOfDatePriceList()
+{
+    if (downloadPriceList())
+        CBRozmChange();
+}
+
+bool OrderForm::downloadPriceList()
+{
     bool downloaded = false;
     const std::string url = order::priceListUrl(webTls_, webHost_, webPort_);
     try {
@@ -769,9 +798,12 @@ void OrderForm::Button2Click()
                                            transmission::failureDetail("Cennik: " + url, error));
     }
     // A new list brings a new delivery price too: the totals and the order must show it at once.
-    if (downloaded)
+    if (downloaded) {
         ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
-    CBRozmChange();
+        priceListCurrent_ = false;
+        handle([&] { priceListCurrent_ = !priceList().isOutOfDate(environment_.clock.now()); });
+    }
+    return downloaded;
 }
 
 void OrderForm::SpeedButton3Click()
@@ -949,6 +981,14 @@ void OrderForm::RecalcPrices()
     Label13->setText(QString::fromStdString(formatAmount(ShippingPrice, separator)));
     Label11->setText(QString::fromStdString(formatAmount(photosPrice + ShippingPrice, separator)));
     Button1->setEnabled(photosPrice != 0.0);
+    const QString why = photosPrice != 0.0    ? QString()
+                        : !priceListCurrent_ ? "Nie można wysłać: cennik jest nieaktualny."
+                        : Mem.recordCount() == 0 ? "Dodaj zdjęcia, aby wysłać zamówienie."
+                        : Mem.quantitySum() == 0 ? "Podaj liczbę odbitek, aby wysłać zamówienie."
+                                                 : "Cennik nie podaje ceny tego rozmiaru.";
+    whyNoSend_->setText(why);
+    whyNoSend_->setToolTip(why);
+    updatePrices_->setVisible(!priceListCurrent_ && photosPrice == 0.0 && !webHost_.empty());
 }
 
 order::PriceList OrderForm::priceList() const

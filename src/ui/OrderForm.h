@@ -92,6 +92,9 @@ private:
     void runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission);
     void runInProgressWindow(ProgressWindowEnvironment sending);
     void Button2Click();
+    void updateOutOfDatePriceList();
+    // Downloads the price list, showing how it went; whether it did.
+    bool downloadPriceList();
     void SpeedButton3Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -128,6 +131,8 @@ private:
     bool followingCursor_ = false;
 
     QPushButton* Button1 = nullptr;
+    QPushButton* updatePrices_ = nullptr;  // beside the send button while the price list is out of date
+    QLabel* whyNoSend_ = nullptr;          // why the send button is grey
     QGroupBox* GroupBox1 = nullptr;
     QTableView* DBGrid1 = nullptr;
     QLineEdit* EdImie = nullptr;
@@ -154,6 +159,7 @@ private:
     PhotoGridModel* gridModel_ = nullptr;
 
     bool Adding = false;
+    bool priceListCurrent_ = false;
     double PricePerPhoto = 0;
     double ShippingPrice = 0;
     std::string PriceListName;

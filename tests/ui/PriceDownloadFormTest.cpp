@@ -55,6 +55,34 @@ TEST_F(PriceDownloadFormTest, AfterAnOutOfDateStartTheDownloadedPricesCountAtOnc
     EXPECT_TRUE(control("Button1")->isEnabled());
 }
 
+// An out-of-date list is downloaded once by itself after the designed box; while it stays out of
+// date, the form says beside the grey send button why, and offers the download there.
+TEST_F(PriceDownloadFormTest, AnOutOfDateListIsDownloadedOnceByItselfAndTheFormSaysWhyItCannotSend)
+{
+    const ShownMessage outOfDate{ShownMessage::Dialog, "", "Cennik jest nieaktualny.", order::MessageIcon::Information};
+    const ShownMessage failed{ShownMessage::Dialog, "", "Wystąpił błąd podczas pobierania cennika", order::MessageIcon::Error};
+    const ShownMessage downloaded{ShownMessage::Dialog, "", "Pobrano cennik", order::MessageIcon::Information};
+    writePriceList("[Data]\nrok=2020\n[Cena]\n10,2x15,2=0,45\n[Odbior]\nPoczta=5\n");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 10000));
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{outOfDate, failed})) << "nothing published yet";
+    addFiles({photo("a.jpg")});
+    EXPECT_FALSE(control("Button1")->isEnabled());
+    EXPECT_EQ(text("LabelDlaczego"), "Nie można wysłać: cennik jest nieaktualny.");
+    ASSERT_TRUE(control("BAktualizuj")->isVisible());
+
+    publish(fresh);
+    QTest::mouseClick(control("BAktualizuj"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.back(), downloaded);
+    EXPECT_TRUE(control("Button1")->isEnabled());
+    EXPECT_EQ(text("LabelDlaczego"), "");
+    EXPECT_FALSE(control("BAktualizuj")->isVisible());
+
+    restart();
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs.messages.back(), downloaded) << "a current list is not downloaded at start";
+}
+
 TEST_F(PriceDownloadFormTest, AFailedDownloadKeepsTheOldList)
 {
     const std::string old = readFile(folder.file(".setcen.txt"));
