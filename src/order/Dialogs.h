@@ -41,9 +41,9 @@ public:
     // the dialog lists them; none when the customer cancels.
     virtual std::vector<std::string> pickFiles(const FilePickRequest& request) = 0;
 
-    // A folder chosen in a folder dialog, without a trailing delimiter except at the root; none
-    // when the customer cancels.
-    virtual std::optional<std::string> pickFolder(const std::string& title) = 0;
+    // A folder chosen in a folder dialog opened at initialFolder (empty: the dialog's own choice),
+    // without a trailing delimiter except at the root; none when the customer cancels.
+    virtual std::optional<std::string> pickFolder(const std::string& title, const std::string& initialFolder) = 0;
 
     // Opens the file with the desktop's program for it; a failure is not reported.
     virtual void openWithDesktop(const std::string& path) = 0;

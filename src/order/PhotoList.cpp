@@ -166,6 +166,21 @@ void PhotoList::remove()
         AfterDelete();
 }
 
+void PhotoList::restore(int row, PhotoRecord record)
+{
+    checkBrowseMode();
+    row = std::clamp(row, 0, recordCount());
+    if (observer_)
+        observer_->recordAboutToBeAppended(row);
+    quantitySum_ += record.Ilosc.value_or(0);
+    records_.insert(records_.begin() + row, std::move(record));
+    if (observer_)
+        observer_->recordAppended();
+    moveCursor(row);
+    if (AfterPost)
+        AfterPost();
+}
+
 PhotoRecord& PhotoList::pending()
 {
     if (state_ == State::Browse)

@@ -34,6 +34,7 @@ std::optional<std::int32_t> parseQuantity(std::string_view text);
 class PhotoListObserver {
 public:
     virtual ~PhotoListObserver() = default;
+    // A record comes at row: at the end, or back where it was.
     virtual void recordAboutToBeAppended(int row) = 0;
     virtual void recordAppended() = 0;
     virtual void recordAboutToBeRemoved(int row) = 0;
@@ -87,6 +88,9 @@ public:
     // Removes the current record, also one being edited (a pending insert is only cancelled). The
     // cursor goes to the following record, or the new last one. Throws Error on an empty list.
     void remove();
+    // Puts a removed record back at row (at most the end), the cursor on it, storing a pending
+    // change first as locate does; raises AfterPost.
+    void restore(int row, PhotoRecord record);
 
     // Setting a field of the pending record; a Nazwa over 40 characters is shortened in its base
     // (shortenedName), paths are kept whole: a cut path names no file. Throw Error outside

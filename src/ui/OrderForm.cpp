@@ -1,5 +1,6 @@
 #include "ui/OrderForm.h"
 
+#include "common/AtomicFile.h"
 #include "common/FolderSearch.h"
 #include "common/LocaleNumbers.h"
 #include "common/Paths.h"
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 namespace fotozam::ui {
@@ -73,6 +75,9 @@ const std::vector<std::string_view> kFolderMasks = [] {
     return masks;
 }();
 constexpr std::size_t kMostNamesLeftOut = 10;
+constexpr std::size_t kMostRemovalsUndone = 10;
+// The program's own file beside Ust.ini: the folder the customer last took photos from.
+constexpr const char* kLastPhotoFolderName = ".ostatni-katalog-zdjec";
 
 bool isPhotoName(std::string_view name)
 {
@@ -516,6 +521,16 @@ void OrderForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// Text fields take Ctrl+Z for their own typing; everywhere else it brings back a removed photo.
+void OrderForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        handle([&] { restoreRemovedPhoto(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool OrderForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Keys released in the quantity editor are the editor's: Delete there erases a digit, not the
@@ -581,6 +596,10 @@ void OrderForm::FormShow()
     http_ = net::HttpClient({.trustedCertificateFile = laboratoryCertificate()});
 
     const order::CustomerData customer = order::readCustomerData(customerDataPath());
+    {
+        std::ifstream last(ProgramDir + kLastPhotoFolderName, std::ios::binary);
+        std::getline(last, lastPhotoFolder_);
+    }
     EdImie->setText(QString::fromStdString(customer.firstName));
     EdNazwisko->setText(QString::fromStdString(customer.surname));
     MAdr->setPlainText(QString::fromStdString(customer.address));
@@ -809,10 +828,29 @@ bool OrderForm::downloadPriceList()
 void OrderForm::SpeedButton3Click()
 {
     // An installed program's own folder is a system folder with no photos in it: the customer's home is.
-    const std::string initialFolder = environment_.ownFolder.empty() ? folderPart(environment_.executablePath)
-                                                                     : QDir::homePath().toStdString();
-    addPhotoFiles(environment_.dialogs.pickFiles(
-        {.title = "Dodawanie plików", .initialFolder = initialFolder, .filter = kPhotoFileFilter}));
+    const std::string designedFolder = environment_.ownFolder.empty() ? folderPart(environment_.executablePath)
+                                                                      : QDir::homePath().toStdString();
+    const std::string last = lastPhotoFolder();
+    const std::vector<std::string> files = environment_.dialogs.pickFiles(
+        {.title = "Dodawanie plików", .initialFolder = last.empty() ? designedFolder : last, .filter = kPhotoFileFilter});
+    if (!files.empty())
+        rememberPhotoFolder(folderPart(files.front()));
+    addPhotoFiles(files);
+}
+
+std::string OrderForm::lastPhotoFolder() const
+{
+    std::error_code error;
+    return !lastPhotoFolder_.empty() && std::filesystem::is_directory(lastPhotoFolder_, error) ? lastPhotoFolder_ : "";
+}
+
+// Kept for the next start too; a folder the program cannot write to keeps it for this run only.
+void OrderForm::rememberPhotoFolder(const std::string& folder)
+{
+    if (folder == lastPhotoFolder_)
+        return;
+    lastPhotoFolder_ = folder;
+    (void)replaceFileAtomically(ProgramDir + kLastPhotoFolderName, folder + "\n");
 }
 
 void OrderForm::addPhotoFiles(const std::vector<std::string>& files)
@@ -831,8 +869,10 @@ void OrderForm::addPhotoFiles(const std::vector<std::string>& files)
 
 void OrderForm::SpeedButton1Click()
 {
-    if (const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu"))
+    if (const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu", lastPhotoFolder())) {
+        rememberPhotoFolder(*chosen);
         addPhotoFolder(*chosen);
+    }
 }
 
 void OrderForm::addPhotoFolder(const std::string& chosenFolder)
@@ -896,7 +936,33 @@ void OrderForm::appendPhoto(const std::string& path, const std::string& folder)
 void OrderForm::SpeedButton2Click()
 {
     if (Mem.recordCount() > 0)
-        Mem.remove();
+        removeCurrentPhoto();
+}
+
+// The photo as it was stored goes on the undo list (an edit under way is dropped with it); a new
+// record not yet stored is only cancelled.
+void OrderForm::removeCurrentPhoto()
+{
+    if (Mem.state() != order::PhotoList::State::Insert) {
+        const int row = Mem.recNo() - 1;
+        removedPhotos_.emplace_back(row, Mem.record(row));
+        if (removedPhotos_.size() > kMostRemovalsUndone)
+            removedPhotos_.pop_front();
+    }
+    Mem.remove();
+}
+
+void OrderForm::restoreRemovedPhoto()
+{
+    if (removedPhotos_.empty() || busy())
+        return;
+    auto [row, photo] = std::move(removedPhotos_.back());
+    removedPhotos_.pop_back();
+    // Added again meanwhile: it is in the list already.
+    if (Mem.locate("Plik", photo.Plik))
+        return;
+    Mem.restore(row, std::move(photo));
+    ImgZdj->hide();
 }
 
 void OrderForm::DBGrid1DblClick()
@@ -908,7 +974,7 @@ void OrderForm::DBGrid1DblClick()
 void OrderForm::DBGrid1KeyUp(int key)
 {
     if (key == Qt::Key_Delete && Mem.recordCount() > 0)
-        Mem.remove();
+        removeCurrentPhoto();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Mem.state() == order::PhotoList::State::Edit)
         Mem.post();
 }
@@ -920,7 +986,7 @@ bool OrderForm::DBGrid1KeyDown(const QKeyEvent& event)
     const bool lastRow = DBGrid1->currentIndex().row() >= Mem.recordCount() - 1;
     if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ControlModifier) {
         if (Mem.recordCount() > 0 && environment_.dialogs.confirm("Delete record?"))
-            Mem.remove();
+            removeCurrentPhoto();
         return true;
     }
     const bool printable = !event.text().isEmpty() && event.text()[0].isPrint();

@@ -15,8 +15,8 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
-
 #include <string>
 
 class QComboBox;
@@ -63,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // The grid's and its cell editor's keys, and photos dropped on a text field.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Local files and folders dropped anywhere on the form are added as the two add buttons add
@@ -99,6 +100,12 @@ private:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void AddFolderFiles(const std::string& folder, std::string_view mask);
+    void removeCurrentPhoto();
+    // Ctrl+Z: the photo removed last comes back where it was.
+    void restoreRemovedPhoto();
+    // The folder the customer last took photos from, while it exists; else empty.
+    std::string lastPhotoFolder() const;
+    void rememberPhotoFolder(const std::string& folder);
     // Tells the customer which files an addition left out, in one message.
     void showLeftOut(const std::vector<std::string>& names);
     void addPhotoFiles(const std::vector<std::string>& files);
@@ -159,6 +166,8 @@ private:
     PhotoGridModel* gridModel_ = nullptr;
 
     bool Adding = false;
+    std::string lastPhotoFolder_;
+    std::deque<std::pair<int, order::PhotoRecord>> removedPhotos_;  // the last removals, the latest at the back
     bool priceListCurrent_ = false;
     double PricePerPhoto = 0;
     double ShippingPrice = 0;

@@ -60,9 +60,10 @@ std::vector<std::string> QtDialogs::pickFiles(const order::FilePickRequest& requ
     return files;
 }
 
-std::optional<std::string> QtDialogs::pickFolder(const std::string& title)
+std::optional<std::string> QtDialogs::pickFolder(const std::string& title, const std::string& initialFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title));
+    const QString folder =
+        QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title), QString::fromStdString(initialFolder));
     if (folder.isEmpty())
         return std::nullopt;
     return folder.toStdString();

@@ -16,7 +16,7 @@ public:
     bool confirm(const std::string& text) override;
     bool question(const std::string& text) override;
     std::vector<std::string> pickFiles(const order::FilePickRequest& request) override;
-    std::optional<std::string> pickFolder(const std::string& title) override;
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& initialFolder) override;
     void openWithDesktop(const std::string& path) override;
 
     // A "description|patterns|…" filter in Qt's form: one "description (pattern pattern)" each.

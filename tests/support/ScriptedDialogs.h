@@ -51,9 +51,10 @@ public:
         filePickRequests.push_back(request);
         return next(filesToPick, {});
     }
-    std::optional<std::string> pickFolder(const std::string& title) override
+    std::optional<std::string> pickFolder(const std::string& title, const std::string& initialFolder) override
     {
         folderPickTitles.push_back(title);
+        folderPickStarts.push_back(initialFolder);
         return next(foldersToPick, {});
     }
     void openWithDesktop(const std::string& path) override { opened.push_back(path); }
@@ -71,6 +72,7 @@ public:
     std::vector<std::string> dialogDetails;  // of each message dialog, in order
     std::vector<order::FilePickRequest> filePickRequests;
     std::vector<std::string> folderPickTitles;
+    std::vector<std::string> folderPickStarts;  // the folder each folder dialog opened at
     std::vector<std::string> opened;
 
 private:

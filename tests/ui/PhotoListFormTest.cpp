@@ -49,9 +49,9 @@ TEST_F(PhotoListFormTest, AddsChosenFilesAndReportsEachOneAlreadyListed)
     EXPECT_EQ(dialogs.messages[0],
               (ShownMessage{ShownMessage::Dialog, "", "Plik " + b + " został już wcześniej dodany.", order::MessageIcon::Error}));
 
-    const order::FilePickRequest& request = dialogs.filePickRequests.back();
+    const order::FilePickRequest& request = dialogs.filePickRequests.front();
     EXPECT_EQ(request.title, "Dodawanie plików");
-    EXPECT_EQ(request.initialFolder, folder.path() + "/");
+    EXPECT_EQ(request.initialFolder, folder.path() + "/") << "the program's folder before any photo is taken";
     EXPECT_TRUE(request.filter.starts_with("Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.heic;*.heif;*.png;*.webp| Mapa"));
     EXPECT_TRUE(request.filter.ends_with("|Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp"));
 }
@@ -85,6 +85,55 @@ TEST_F(PhotoListFormTest, AddsAFolderInMaskOrderWithoutDuplicateTests)
     addFiles({a});
     EXPECT_EQ(grid()->model()->rowCount(), 6);
     ASSERT_EQ(dialogs.messages.size(), 2u) << "a file added with its folder counts as added";
+}
+
+TEST_F(PhotoListFormTest, TheDialogsOpenWhereTheCustomerLastTookPhotosFromAlsoAfterARestart)
+{
+    const std::string a = photo("Wakacje/a.jpg");
+    photo("Zima/b.jpg");
+    const std::string ust = test::readFile(folder.file("Ust.ini"));
+    addFiles({a});
+    addFolder(folder.file("Zima"));
+    restart();
+    addFiles({});
+    addFolder(std::nullopt);
+    EXPECT_EQ(dialogs.filePickRequests.back().initialFolder, folder.file("Zima"));
+    EXPECT_EQ(dialogs.folderPickStarts, (std::vector<std::string>{folder.file("Wakacje/"), folder.file("Zima")}));
+    EXPECT_EQ(test::readFile(folder.file("Ust.ini")).find("Zima"), std::string::npos) << "Ust.ini keeps its own keys";
+
+    std::filesystem::remove_all(folder.file("Zima"));
+    addFolder(std::nullopt);
+    EXPECT_EQ(dialogs.folderPickStarts.back(), "") << "a folder that is gone: the dialog's own choice";
+}
+
+TEST_F(PhotoListFormTest, CtrlZBringsBackTheLastTenRemovedPhotosWhereTheyWere)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(photo("p" + std::to_string(i + 10) + ".jpg"));
+    addFiles(paths);
+    grid()->setCurrentIndex(grid()->model()->index(0, Plik));
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+    grid()->setCurrentIndex(grid()->model()->index(0, Plik));
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+
+    control<QLineEdit>("EdImie")->setFocus();
+    QTest::keyClicks(control("EdImie"), "Ala");
+    QTest::keyClick(control("EdImie"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text("EdImie"), "") << "a text field undoes its own typing";
+    EXPECT_EQ(grid()->model()->rowCount(), 1);
+
+    grid()->setFocus();
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    QStringList expected;
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        expected.push_back(QString::fromStdString(paths[i]));
+    EXPECT_EQ(column(Plik), expected) << "each where it was; the eleventh removal is forgotten";
+    EXPECT_EQ(text("Label12"), "3,85") << "their prints count again: 11 at 0,35";
 }
 
 TEST_F(PhotoListFormTest, AFolderIsAddedOnceUntilAllItsPhotosAreRemoved)

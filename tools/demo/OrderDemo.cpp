@@ -53,7 +53,7 @@ public:
     bool confirm(const std::string&) override { return false; }
     bool question(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const order::FilePickRequest&) override { return photos_; }
-    std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
 
     int errors = 0;

@@ -31,7 +31,7 @@ public:
     bool confirm(const std::string&) override { return false; }
     bool question(const std::string&) override { return false; }
     std::vector<std::string> pickFiles(const fotozam::order::FilePickRequest&) override { return {}; }
-    std::optional<std::string> pickFolder(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
     void openWithDesktop(const std::string&) override {}
 };
 
