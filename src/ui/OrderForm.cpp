@@ -183,8 +183,8 @@ QLabel* placeLabel(QWidget* parent, const char* name, int left, int top, const Q
     return label;
 }
 
-// A bold amount, right-aligned in a fixed box.
-QLabel* placeAmount(QWidget* parent, const char* name, int top, int pointSize, const QColor& colour)
+// A bold amount, right-aligned in a fixed box, in the desktop's text colour.
+QLabel* placeAmount(QWidget* parent, const char* name, int top, int pointSize)
 {
     auto* label = place<QLabel>(parent, name, 128, top, 105, 14);
     label->setText("0,00");
@@ -193,10 +193,13 @@ QLabel* placeAmount(QWidget* parent, const char* name, int top, int pointSize, c
     font.setBold(true);
     font.setPointSize(pointSize);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
+}
+
+// The total's red: the designed one on a light window, a lighter one that reads on a dark window.
+QColor totalRed(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 120, 120) : QColor(Qt::red);
 }
 
 QLabel* placeMarker(QWidget* parent, const char* name, int left, int top, const QString& hint)
@@ -205,12 +208,13 @@ QLabel* placeMarker(QWidget* parent, const char* name, int left, int top, const 
     marker->setPixmap(requiredFieldMarker());
     marker->setAlignment(Qt::AlignCenter);
     marker->setToolTip(hint);
+    marker->setAccessibleName(hint);
     marker->hide();
     return marker;
 }
 
-// The buttons take no focus, as designed; a shortcut, named in the hint, serves the keyboard. Alt
-// with a letter, as no text field gives those a meaning of its own.
+// The buttons take the focus from Tab, not from a click (the grid keeps it); a shortcut, named in
+// the hint, serves the keyboard too: Alt with a letter, as no text field gives those a meaning.
 QToolButton* placeSpeedButton(QWidget* parent, const char* name, int left, const QPixmap& picture,
                               const QString& hint, const QKeySequence& shortcut)
 {
@@ -218,7 +222,8 @@ QToolButton* placeSpeedButton(QWidget* parent, const char* name, int left, const
     button->setIcon(picture);
     button->setIconSize(picture.size());
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(hint);
     button->setShortcut(shortcut);
     button->setToolTip(hint + " (" + shortcut.toString(QKeySequence::NativeText) + ")");
     return button;
@@ -323,31 +328,32 @@ void OrderForm::createControls()
     auto* button2 = place<QPushButton>(groupBox2, "Button2", 136, 16, 105, 25);
     button2->setText("Aktualizuj cennik");
     placeLabel(groupBox2, "Label14", 8, 48, "Zdjęcia");
-    Label12 = placeAmount(groupBox2, "Label12", 48, 8, Qt::black);
+    Label12 = placeAmount(groupBox2, "Label12", 48, 8);
     placeLabel(groupBox2, "Label15", 8, 64, "Przesyłka");
-    Label13 = placeAmount(groupBox2, "Label13", 64, 8, Qt::black);
+    Label13 = placeAmount(groupBox2, "Label13", 64, 8);
+    // The rule under the amounts is drawn in the text's colour, dark desktops included.
     auto* shape1 = place<QWidget>(groupBox2, "Shape1", 8, 84, 228, 1);
     shape1->setAutoFillBackground(true);
-    QPalette rule = shape1->palette();
-    rule.setColor(QPalette::Window, Qt::black);
-    shape1->setPalette(rule);
+    shape1->setBackgroundRole(QPalette::WindowText);
     QLabel* total = placeLabel(groupBox2, "Label16", 8, 96, "Razem:");
     QFont totalFont = total->font();
     totalFont.setBold(true);
     totalFont.setPointSize(9);
     total->setFont(totalFont);
     total->adjustSize();
-    Label11 = placeAmount(groupBox2, "Label11", 96, 9, Qt::red);
+    Label11 = placeAmount(groupBox2, "Label11", 96, 9);
+    paintTotal();
 
-    placeLabel(this, "Label3", 8, 8, "Imię");
-    placeLabel(this, "Label4", 8, 32, "Nazwisko");
-    placeLabel(this, "Label5", 8, 56, "Adres");
-    placeLabel(this, "Label6", 8, 136, "Adres eMail");
-    placeLabel(this, "Label9", 8, 160, "Telefon");
-    placeLabel(this, "Label8", 8, 184, "Uwagi");
-    placeLabel(this, "Label7", 272, 184, "Odbiór");
-    placeLabel(this, "Label1", 272, 208, "Rozmiar");
-    placeLabel(this, "Label2", 272, 232, "Papier");
+    // Each caption names its field to a screen reader.
+    placeLabel(this, "Label3", 8, 8, "Imię")->setBuddy(EdImie);
+    placeLabel(this, "Label4", 8, 32, "Nazwisko")->setBuddy(EdNazwisko);
+    placeLabel(this, "Label5", 8, 56, "Adres")->setBuddy(MAdr);
+    placeLabel(this, "Label6", 8, 136, "Adres eMail")->setBuddy(EdMail);
+    placeLabel(this, "Label9", 8, 160, "Telefon")->setBuddy(EdTel);
+    placeLabel(this, "Label8", 8, 184, "Uwagi")->setBuddy(MUwagi);
+    placeLabel(this, "Label7", 272, 184, "Odbiór")->setBuddy(CBOdbior);
+    placeLabel(this, "Label1", 272, 208, "Rozmiar")->setBuddy(CBRozm);
+    placeLabel(this, "Label2", 272, 232, "Papier")->setBuddy(CBPapier);
 
     ImgImie = placeMarker(this, "ImgImie", 66, 8, kRequiredFieldHint);
     ImgNazw = placeMarker(this, "ImgNazw", 66, 32, kRequiredFieldHint);
@@ -355,8 +361,11 @@ void OrderForm::createControls()
     ImgMail = placeMarker(this, "ImgMail", 66, 136, kRequiredFieldHint);
     ImgTel = placeMarker(this, "ImgTel", 66, 160, kRequiredFieldHint);
 
-    const QList<QWidget*> tabOrder = {Button1, DBGrid1, EdImie, EdNazwisko, MAdr, EdMail, EdTel,
-                                      CBOdbior, MUwagi, CBRozm, CBPapier, button2};
+    // Reading order, column by column: the customer's data, the order and its price, the photos.
+    const QList<QWidget*> tabOrder = {EdImie, EdNazwisko, MAdr, EdMail, EdTel, MUwagi,
+                                      updatePrices_, Button1, button2, CBOdbior, CBRozm, CBPapier,
+                                      findChild<QToolButton*>("SpeedButton3"), findChild<QToolButton*>("SpeedButton1"),
+                                      findChild<QToolButton*>("SpeedButton2"), DBGrid1};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -373,6 +382,7 @@ void OrderForm::createGrid(QWidget* parent)
     gridModel_ = new PhotoGridModel(Mem, *previews_, DBGrid1);
     DBGrid1->setModel(gridModel_);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->setAccessibleName("Zdjęcia do wydruku");
     DBGrid1->verticalHeader()->setMinimumSectionSize(1);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 5);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -519,6 +529,21 @@ void OrderForm::closeEvent(QCloseEvent* event)
     }
     handle([this] { FormClose(); });
     event->accept();
+}
+
+void OrderForm::paintTotal()
+{
+    QPalette palette = Label11->palette();
+    palette.setColor(QPalette::WindowText, totalRed(this->palette()));
+    Label11->setPalette(palette);
+}
+
+// A desktop that switches to a dark scheme (or back) while the program runs.
+void OrderForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && Label11)
+        paintTotal();
+    QWidget::changeEvent(event);
 }
 
 // Text fields take Ctrl+Z for their own typing; everywhere else it brings back a removed photo.
@@ -1046,6 +1071,10 @@ void OrderForm::RecalcPrices()
     Label12->setText(QString::fromStdString(formatAmount(photosPrice, separator)));
     Label13->setText(QString::fromStdString(formatAmount(ShippingPrice, separator)));
     Label11->setText(QString::fromStdString(formatAmount(photosPrice + ShippingPrice, separator)));
+    // A screen reader reads an amount with what it is.
+    Label12->setAccessibleName("Zdjęcia: " + Label12->text());
+    Label13->setAccessibleName("Przesyłka: " + Label13->text());
+    Label11->setAccessibleName("Razem: " + Label11->text());
     Button1->setEnabled(photosPrice != 0.0);
     const QString why = photosPrice != 0.0    ? QString()
                         : !priceListCurrent_ ? "Nie można wysłać: cennik jest nieaktualny."

@@ -64,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // The grid's and its cell editor's keys, and photos dropped on a text field.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Local files and folders dropped anywhere on the form are added as the two add buttons add
@@ -100,6 +101,8 @@ private:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void AddFolderFiles(const std::string& folder, std::string_view mask);
+    // The total in red, as it reads on the window's colour.
+    void paintTotal();
     void removeCurrentPhoto();
     // Ctrl+Z: the photo removed last comes back where it was.
     void restoreRemovedPhoto();

@@ -119,6 +119,8 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle("Dodaj katalog");
+    // The designed caption says nothing of what the window shows; a screen reader is told.
+    setAccessibleName("Wysyłanie zamówienia");
     setFixedSize(278, 88);
     if (QWidget* owner = QApplication::activeWindow())
         setFont(owner->font());
@@ -140,6 +142,7 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
     PB->setRange(0, 100);
     PB->setValue(0);
     PB->setTextVisible(false);
+    PB->setAccessibleName("Postęp wysyłania");
 
     Pace = new QLabel(this);
     Pace->setObjectName("Pace");

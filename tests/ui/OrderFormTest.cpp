@@ -1,6 +1,9 @@
 #include "ui/OrderFormFixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -8,6 +11,9 @@
 #include <QScrollBar>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace fotozam::ui {
 namespace {
@@ -166,19 +172,92 @@ TEST_F(OrderFormTest, AnAddressOrRemarkLongerThanItsBoxScrolls)
     }
 }
 
-TEST_F(OrderFormTest, TabVisitsTheControlsInTheDesignedOrder)
+TEST_F(OrderFormTest, TabVisitsTheControlsInReadingOrderColumnByColumn)
 {
     open();
-    const QStringList expected = {"Button1", "DBGrid1", "EdImie", "EdNazwisko", "MAdr", "EdMail",
-                                  "EdTel", "CBOdbior", "MUwagi", "CBRozm", "CBPapier", "Button2"};
+    const QStringList expected = {"EdImie", "EdNazwisko", "MAdr", "EdMail", "EdTel", "MUwagi",
+                                  "Button1", "Button2", "CBOdbior", "CBRozm", "CBPapier",
+                                  "SpeedButton3", "SpeedButton1", "SpeedButton2", "DBGrid1"};
     QStringList visited;
-    QWidget* widget = control("Button1");
+    QWidget* widget = control("EdImie");
     do {
         if (widget->focusPolicy() & Qt::TabFocus && widget->isVisibleTo(form.get()) && !widget->objectName().isEmpty())
             visited << widget->objectName();
         widget = widget->nextInFocusChain();
-    } while (widget != control("Button1") && visited.size() <= expected.size());
+    } while (widget != control("EdImie") && visited.size() <= expected.size());
     EXPECT_EQ(visited, expected);
+}
+
+// What a screen reader says of each control, read through Qt's accessibility interface.
+TEST_F(OrderFormTest, EveryControlHasANameAScreenReaderReads)
+{
+    open();
+    addFiles({photo("a.jpg")});
+    const std::pair<const char*, QString> names[] = {
+        {"EdImie", "Imię"},          {"EdNazwisko", "Nazwisko"},         {"MAdr", "Adres"},
+        {"EdMail", "Adres eMail"},   {"EdTel", "Telefon"},               {"MUwagi", "Uwagi"},
+        {"CBOdbior", "Odbiór"},      {"CBRozm", "Rozmiar"},              {"CBPapier", "Papier"},
+        {"Button1", "Wyślij zamówienie"}, {"Button2", "Aktualizuj cennik"},
+        {"SpeedButton3", "Dodaj pliki"}, {"SpeedButton1", "Dodaj katalog"}, {"SpeedButton2", "Usuń plik"},
+        {"DBGrid1", "Zdjęcia do wydruku"}, {"Label12", "Zdjęcia: 0,35"}, {"Label13", "Przesyłka: 0,00"},
+        {"Label11", "Razem: 0,35"},  {"ImgImie", "Pole musi być wypełnione"},
+    };
+    // A field is named by its label (a drop-down on Linux by that alone: its own name is its item).
+    const auto spoken = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (qobject_cast<QComboBox*>(widget))
+            for (const auto& [label, relation] : accessible->relations(QAccessible::Label))
+                return label->text(QAccessible::Name);
+        return accessible->text(QAccessible::Name);
+    };
+    for (const auto& [name, expected] : names)
+        EXPECT_EQ(spoken(control(name)), expected) << name;
+    // And nothing the keyboard reaches is nameless.
+    for (QWidget* widget = control("EdImie")->nextInFocusChain(); widget != control("EdImie"); widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isVisibleTo(form.get())) {
+            EXPECT_FALSE(spoken(widget).isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TEST_F(OrderFormTest, OnADarkDesktopTheAmountsAndTheRuleReadAndTheTotalStaysRed)
+{
+    open();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        }
+        form->setPalette(palette);
+        const QColor window = palette.color(QPalette::Window);
+        for (const char* amount : {"Label12", "Label13"})
+            EXPECT_GE(contrast(control(amount)->palette().color(QPalette::WindowText), window), 7) << amount;
+        const QWidget* rule = control("Shape1");
+        EXPECT_GE(contrast(rule->palette().color(rule->backgroundRole()), window), 7) << "the rule";
+        const QColor total = control("Label11")->palette().color(QPalette::WindowText);
+        EXPECT_EQ(total.hue(), 0) << "red";
+        EXPECT_GT(total.saturation(), 100);
+        if (dark) {
+            EXPECT_GE(contrast(total, window), 4.5);
+        } else {
+            EXPECT_EQ(total, QColor(Qt::red)) << "the designed red on the designed window";
+        }
+    }
 }
 
 TEST_F(OrderFormTest, TheCaptionComesFromTheServerSettings)

@@ -7,6 +7,7 @@
 #include "support/ScriptedFtpServer.h"
 #include "support/TempFolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -65,6 +66,8 @@ TEST_F(ProgressWindowTest, RunsTheOrderOnceAsSoonAsItIsShownAndClosesAfterIt)
         shownDuringTheRun = windowPointer->findChild<QLabel*>("Label1")->text();
         barDuringTheRun = windowPointer->findChild<QProgressBar*>("PB")->value();
         openDuringTheRun = windowPointer->isVisible();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(windowPointer)->text(QAccessible::Name), "Wysyłanie zamówienia")
+            << "a screen reader names it for what it shows";
         looked.count_down();
     });
     run([&](Progress& progress) {
