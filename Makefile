@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test bench fuzz screenshot desktop-check package-build package clean
+.PHONY: deps build run lab test bench fuzz screenshot desktop-check look-check package-build package clean
 
 FUZZ_SECONDS ?= 60
 
@@ -74,6 +74,12 @@ screenshot: build
 desktop-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
 desktop-check: build
 	tools/desktop-check.sh $(PROGRAM_DIR) $(BUILD_DIR)/desktop-check
+
+# The form on a dark desktop (qt6ct's "darker" scheme) with an out-of-date price list and phone
+# photos, under Xvfb; the README's pictures of both come from here.
+look-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils qt6ct
+look-check: build
+	tools/look-check.sh $(PROGRAM_DIR) $(BUILD_DIR)/bench $(BUILD_DIR)/look-check
 
 # Every fuzz target for FUZZ_SECONDS; fails on any crash, leak or sanitizer report.
 fuzz: PACKAGES += clang-14 libclang-rt-14-dev

@@ -24,7 +24,7 @@ def main():
     tool = os.path.join(sys.argv[1], "jpeg_from_photo_tool")
     with tempfile.TemporaryDirectory(prefix="fotozam-heic-") as folder:
         photo = os.path.join(folder, "IMG_0001.heic")
-        subprocess.run([tool, "--make-heic", "4032", "3024", photo], check=True)
+        subprocess.run([tool, "--make", "4032", "3024", photo], check=True)
         commands = {"fotozam": [tool, photo, os.path.join(folder, "ours.jpg")],
                     "heif-convert": ["heif-convert", "-q", "95", photo, os.path.join(folder, "theirs.jpg")]}
         for command in commands.values():  # the first runs fill the caches, and count for nothing
