@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/Regional.h"
 #include "order/ProgramFolders.h"
+#include "ui/CommandLine.h"
 #include "ui/OneCopyPerFolder.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
@@ -14,6 +15,9 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +33,8 @@ QStringList givenFiles()
     QStringList files;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+        if (!(i == 1 && arguments[i] == "--"))
+            files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
     return files;
 }
 
@@ -37,9 +42,15 @@ QStringList givenFiles()
 
 int main(int argc, char* argv[])
 {
+    // Answered before any window or display is needed.
+    if (const auto answer = fotozam::ui::terminalAnswer(std::vector<std::string>(argv + 1, argv + argc), FOTOZAM_VERSION)) {
+        (answer->error ? std::cerr : std::cout) << answer->text;
+        return answer->error ? 2 : 0;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(fotozam::ui::programIcon());
-    QGuiApplication::setDesktopFileName("fotozam");
+    // Named by the program's AppStream id, as its menu entry is.
+    QGuiApplication::setDesktopFileName("example.fotolab.fotozam");
     fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
     const std::string executable = fotozam::executablePath();

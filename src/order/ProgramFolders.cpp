@@ -5,9 +5,12 @@
 #include "common/Paths.h"
 #include "order/PriceList.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <system_error>
 
 namespace fotozam::order {
 namespace {
@@ -53,6 +56,25 @@ bool takeShippedPriceList(const ProgramFolders& folders)
     }
     const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     return replaceFileAtomically(own, bytes);
+}
+
+std::optional<std::string> whyNotWritable(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return error.message();
+    // Permissions alone do not tell: a read-only file system, a full disk or another owner's folder
+    // refuse the write itself.
+    const std::filesystem::path trial = std::filesystem::path(folder) / ".fotozam-zapis-proba";
+    std::ofstream file(trial, std::ios::binary | std::ios::trunc);
+    const bool written = file && (file << "ok").flush();
+    const int cause = errno;
+    file.close();
+    std::filesystem::remove(trial, error);
+    if (!written)
+        return std::generic_category().message(cause);
+    return std::nullopt;
 }
 
 } // namespace fotozam::order

@@ -5,6 +5,7 @@
 // customer's own (Ust.ini, the price list, the order descriptions, the unfinished order) and the
 // laboratory's (fsrv.ini, certyfikat.pem, the price list the laboratory ships), read at every start.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,9 @@ ProgramFolders programFolders(std::string_view executablePath, std::string_view 
 // happens when both are one folder or the laboratory ships no list; a copy that cannot be written
 // leaves the customer's list as it was. Returns whether the list was copied.
 bool takeShippedPriceList(const ProgramFolders& folders);
+
+// Why the program cannot keep files in folder (made first when it is missing): the system's
+// message, or none when a file can be written there. A file written to try is removed.
+std::optional<std::string> whyNotWritable(const std::string& folder);
 
 } // namespace fotozam::order

@@ -609,7 +609,18 @@ void OrderForm::FormShow()
                                                                 environment_.laboratoryFolder);
     ProgramDir = folders.own;
     laboratoryDir_ = folders.laboratory;
-    order::takeShippedPriceList(folders);
+    // A home the program cannot write to (read-only, full, another's): it says so once, shows the
+    // laboratory's prices, and neither keeps the customer's data nor sends.
+    ownFolderProblem_ = order::whyNotWritable(ProgramDir);
+    if (ownFolderProblem_)
+        environment_.dialogs.messageDialog(
+            order::MessageIcon::Error,
+            "Nie można zapisywać w folderze programu:\n" + ProgramDir
+                + "\nProgram pokazuje ceny, ale nie zachowa danych klienta i nie wyśle zamówienia. Sprawdź, czy dysk "
+                  "nie jest zapełniony ani tylko do odczytu.",
+            *ownFolderProblem_);
+    else
+        order::takeShippedPriceList(folders);
 
     const order::ServerSettings server = order::readServerSettings(laboratoryDir_ + ServerSettingsName);
     setWindowTitle(QString::fromStdString(server.caption));
@@ -683,7 +694,8 @@ void OrderForm::comeForward(const QStringList& paths)
 
 void OrderForm::FormClose()
 {
-    saveCustomerData();
+    if (!ownFolderProblem_)
+        saveCustomerData();
 }
 
 void OrderForm::saveCustomerData()
@@ -1075,20 +1087,25 @@ void OrderForm::RecalcPrices()
     Label12->setAccessibleName("Zdjęcia: " + Label12->text());
     Label13->setAccessibleName("Przesyłka: " + Label13->text());
     Label11->setAccessibleName("Razem: " + Label11->text());
-    Button1->setEnabled(photosPrice != 0.0);
-    const QString why = photosPrice != 0.0    ? QString()
+    Button1->setEnabled(photosPrice != 0.0 && !ownFolderProblem_);
+    const QString why = ownFolderProblem_     ? "Nie można wysłać: folder programu jest tylko do odczytu."
+                        : photosPrice != 0.0    ? QString()
                         : !priceListCurrent_ ? "Nie można wysłać: cennik jest nieaktualny."
                         : Mem.recordCount() == 0 ? "Dodaj zdjęcia, aby wysłać zamówienie."
                         : Mem.quantitySum() == 0 ? "Podaj liczbę odbitek, aby wysłać zamówienie."
                                                  : "Cennik nie podaje ceny tego rozmiaru.";
     whyNoSend_->setText(why);
     whyNoSend_->setToolTip(why);
-    updatePrices_->setVisible(!priceListCurrent_ && photosPrice == 0.0 && !webHost_.empty());
+    updatePrices_->setVisible(!ownFolderProblem_ && !priceListCurrent_ && photosPrice == 0.0 && !webHost_.empty());
 }
 
+// The customer's list; the laboratory's while the customer has none (a folder it could not be
+// copied into).
 order::PriceList OrderForm::priceList() const
 {
-    return order::PriceList(ProgramDir + PriceListName);
+    const std::string own = ProgramDir + PriceListName;
+    std::error_code error;
+    return order::PriceList(std::filesystem::exists(own, error) ? own : laboratoryDir_ + PriceListName);
 }
 
 std::string OrderForm::laboratoryCertificate() const

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -172,6 +173,7 @@ private:
     std::string lastPhotoFolder_;
     std::deque<std::pair<int, order::PhotoRecord>> removedPhotos_;  // the last removals, the latest at the back
     bool priceListCurrent_ = false;
+    std::optional<std::string> ownFolderProblem_;  // why the customer's folder cannot be written
     double PricePerPhoto = 0;
     double ShippingPrice = 0;
     std::string PriceListName;

@@ -17,15 +17,20 @@ lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privil
 lintian --fail-on error,warning "$deb" > /dev/null 2>&1 || fail "lintian reports errors or warnings"
 
 dpkg-deb -x "$deb" "$work/files"
-appstreamcli validate --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml > "$work/appstream.log" \
+appstreamcli validate --pedantic --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml > "$work/appstream.log" \
     || { cat "$work/appstream.log"; fail "the AppStream metainfo"; }
-desktop-file-validate "$work/files/usr/share/applications/fotozam.desktop" || fail "the menu entry"
-grep -qx 'Exec=fotozam' "$work/files/usr/share/applications/fotozam.desktop" || fail "the menu entry names no fotozam command"
+# The menu entry is named by the AppStream id, and takes the photos a file manager opens with it.
+entry=$work/files/usr/share/applications/example.fotolab.fotozam.desktop
+desktop-file-validate "$entry" || fail "the menu entry"
+grep -qx 'Exec=fotozam %F' "$entry" || fail "the menu entry does not pass the files to the fotozam command"
+grep -q '^MimeType=.*image/heic;' "$entry" || fail "the menu entry names no photo types"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in 'libc6 (>=' 'libqt6core6 (>= 6.4' fonts-liberation2 qt6-image-formats-plugins qt6-translations-l10n; do
+for needed in 'libc6 (>=' 'libqt6core6 (>= 6.4' fonts-liberation2 qt6-image-formats-plugins libheif1 libwebp7 liblcms2-2; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+[[ $depends != *qt6-translations-l10n* ]] || fail "Depends names Qt's translations: $depends"
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] || fail "Qt's translations are not recommended"
 [[ $depends != *qt6-qpa-plugins* ]] || fail "Depends names qt6-qpa-plugins: $depends"
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = $'/etc/fotozam/fsrv.ini\n/etc/fotozam/.setcen.txt' ] \
     || fail "the laboratory's files are not conffiles"
@@ -53,4 +58,12 @@ told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam")
 [ -f "$work/prefix/etc/fotozam/fsrv.ini" ] || fail "no fsrv.ini under the prefix"
 [ ! -e "$work/data/fotozam/fotozam" ] || fail "the copy of the program an earlier version ran is still there"
 [ -e "$work/data/fotozam/Ust.ini.kopia" ] || fail "the launcher removed a file of the user's"
+# A home that cannot be written (here: the folder would be under a file) still starts the program.
+touch "$work/not-a-folder"
+told=$(XDG_DATA_HOME="$work/not-a-folder" "$work/prefix/bin/fotozam")
+[ "$told" = "$work/not-a-folder/fotozam|$work/prefix/etc/fotozam" ] || fail "with a home it cannot write the launcher told: $told"
+# The version and the help are answered on the terminal, without a display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/bin/fotozam" --version)
+[ "$version" = "Fotozam $(dpkg-deb -f "$deb" Version)" ] || fail "fotozam --version says: $version"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/bin/fotozam" --help | grep -q '^Użycie: fotozam' || fail "fotozam --help"
 echo "package: lintian clean, validated, install and purge clean, launcher as expected"

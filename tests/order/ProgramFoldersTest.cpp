@@ -78,5 +78,19 @@ TEST(ShippedPriceList, OneFolderForBothCopiesNothing)
     EXPECT_FALSE(takeShippedPriceList({folder.path() + "/", folder.path() + "/"}));
 }
 
+TEST(ProgramFolders, AFolderThatCannotBeWrittenSaysWhy)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.file("plik"), "");
+    EXPECT_EQ(whyNotWritable(folder.path()), std::nullopt);
+    EXPECT_EQ(whyNotWritable(folder.file("nowy/fotozam")), std::nullopt) << "a missing one is made";
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("nowy/fotozam")));
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.file("nowy/fotozam")), std::filesystem::directory_iterator())
+        << "the trial leaves nothing";
+    const auto underAFile = whyNotWritable(folder.file("plik/fotozam"));
+    ASSERT_TRUE(underAFile);
+    EXPECT_FALSE(underAFile->empty());
+}
+
 } // namespace
 } // namespace fotozam::order

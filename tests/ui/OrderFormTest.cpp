@@ -260,6 +260,29 @@ TEST_F(OrderFormTest, OnADarkDesktopTheAmountsAndTheRuleReadAndTheTotalStaysRed)
     }
 }
 
+// A home the program cannot write to: it starts, says so naming the folder, shows the laboratory's
+// prices, and neither sends nor tries to keep the customer's data.
+TEST_F(OrderFormTest, AFolderThatCannotBeWrittenIsNamedAndThePricesStillShow)
+{
+    writeFile(folder.file("plik"), "");
+    ownFolder = folder.file("plik/fotozam");
+    laboratoryFolder = folder.path();
+    open();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, order::MessageIcon::Error);
+    EXPECT_NE(dialogs.messages[0].text.find("Nie można zapisywać w folderze programu:\n" + ownFolder + "/\n"), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_NE(dialogs.messages[0].text.find("pokazuje ceny, ale nie zachowa danych klienta i nie wyśle zamówienia"),
+              std::string::npos);
+
+    addFiles({photo("a.jpg")});
+    EXPECT_EQ(text("Label12"), "0,35") << "the laboratory's price list";
+    EXPECT_FALSE(control("Button1")->isEnabled());
+    EXPECT_EQ(text("LabelDlaczego"), "Nie można wysłać: folder programu jest tylko do odczytu.");
+    form->close();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "closing says nothing more";
+}
+
 TEST_F(OrderFormTest, TheCaptionComesFromTheServerSettings)
 {
     open();
