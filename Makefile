@@ -20,6 +20,9 @@ TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 .PHONY: deps build run lab test bench fuzz screenshot desktop-check look-check package-build package clean
 
 FUZZ_SECONDS ?= 60
+# The commit of the last package that kept the laboratory's files in /opt/fotozam: the package check
+# upgrades it to today's.
+UPGRADED_FROM := 4bfe78f
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -54,7 +57,10 @@ test: build
 	cmake --build --preset thread
 	ctest --preset thread
 	$(MAKE) --no-print-directory package-build
-	tests/e2e/package-check.sh $(BUILD_DIR)/package
+	@old=$$(tests/e2e/old-package.sh $(BUILD_DIR)/old-package $(UPGRADED_FROM)); status=$$?; \
+	if [ $$status = 3 ]; then echo "No upgrade test: this clone lacks commit $(UPGRADED_FROM)."; old=""; \
+	elif [ $$status != 0 ]; then exit $$status; fi; \
+	tests/e2e/package-check.sh $(BUILD_DIR)/package $$old
 
 bench: PACKAGES += libjpeg-turbo-progs libheif-examples
 bench: deps

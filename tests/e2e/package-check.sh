@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package, as a Debian maintainer would check it: lintian finds no error or warning, the
 # desktop files validate, the dependencies come from the binary, an install and a purge in a scratch
-# root leave nothing behind, and the launcher gives the program the user's own folder and the
-# laboratory's.
-# Usage: package-check.sh PACKAGE_BUILD_FOLDER
+# root leave nothing behind, an upgrade from an earlier package (OLD_DEB, when given) carries the
+# laboratory's files over, and the launcher gives the program the user's own folder and the
+# laboratory's. The scratch roots run the maintainer scripts without chroot, as DPKG_ROOT tells them.
+# Usage: package-check.sh PACKAGE_BUILD_FOLDER [OLD_DEB]
 set -euo pipefail
 build=$1
+old_deb=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
@@ -37,14 +39,41 @@ done
 
 # Installed and purged in a root of its own, the package leaves only dpkg's own records, however the
 # laboratory changed its files meanwhile.
+new_root() {
+    mkdir -p "$1"/var/lib/dpkg/{info,updates,triggers}
+    touch "$1"/var/lib/dpkg/{status,available}
+}
+in_root() { dpkg --root="$1" --force-depends --force-script-chrootless "${@:2}"; }
+left_in() { (cd "$1" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*'); }
 root=$work/root
-mkdir -p "$root"/var/lib/dpkg/{info,updates,triggers}
-touch "$root"/var/lib/dpkg/{status,available}
-dpkg --root="$root" --force-depends -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "install"; }
+new_root "$root"
+in_root "$root" -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "install"; }
 echo 'Host=ftp.lab.example' >> "$root/etc/fotozam/fsrv.ini"
-dpkg --root="$root" --purge fotozam >> "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }
-left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
+echo 'CERT' > "$root/etc/fotozam/certyfikat.pem"
+in_root "$root" --purge fotozam >> "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }
+left=$(left_in "$root")
 [ -z "$left" ] || fail "left after the purge: $left"
+
+# An upgrade from the package of 0.1, into which a laboratory had put its files in /opt/fotozam: they
+# are in /etc/fotozam after it, the upgrade says so, and a purge leaves nothing of either package.
+if [ -n "$old_deb" ]; then
+    root=$work/upgrade
+    new_root "$root"
+    in_root "$root" -i "$old_deb" > "$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log"; fail "install of $old_deb"; }
+    printf '[Dane]\r\nHost=ftp.laboratorium.example\r\n' > "$root/opt/fotozam/fsrv.ini"
+    echo 'CERT' > "$root/opt/fotozam/certyfikat.pem"
+    in_root "$root" -i "$deb" > "$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log"; fail "upgrade"; }
+    grep -q "the laboratory's fsrv.ini moved from /opt/fotozam to /etc/fotozam" "$work/upgrade.log" \
+        || { cat "$work/upgrade.log"; fail "the upgrade did not say it moved fsrv.ini"; }
+    [ "$(cat "$root/etc/fotozam/fsrv.ini")" = "$(printf '[Dane]\r\nHost=ftp.laboratorium.example\r')" ] \
+        || fail "after the upgrade fsrv.ini is: $(cat "$root/etc/fotozam/fsrv.ini")"
+    [ "$(cat "$root/etc/fotozam/certyfikat.pem")" = CERT ] || fail "the laboratory's certificate did not move"
+    [ ! -e "$root/opt/fotozam" ] || fail "left in /opt/fotozam: $(ls -A "$root/opt/fotozam")"
+    zcat "$root/usr/share/doc/fotozam/NEWS.Debian.gz" | grep -q /opt/fotozam || fail "NEWS.Debian says nothing of the move"
+    in_root "$root" --purge fotozam >> "$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log"; fail "purge after the upgrade"; }
+    left=$(left_in "$root" | grep -v '^\./opt$' || true)
+    [ -z "$left" ] || fail "left after the upgrade's purge: $left"
+fi
 
 # The launcher, installed under another prefix with a stand-in for the program: the user's folder is
 # theirs alone, and the program is told both folders.
@@ -66,4 +95,4 @@ told=$(XDG_DATA_HOME="$work/not-a-folder" "$work/prefix/bin/fotozam")
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/bin/fotozam" --version)
 [ "$version" = "Fotozam $(dpkg-deb -f "$deb" Version)" ] || fail "fotozam --version says: $version"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/bin/fotozam" --help | grep -q '^Użycie: fotozam' || fail "fotozam --help"
-echo "package: lintian clean, validated, install and purge clean, launcher as expected"
+echo "package: lintian clean, validated, install${old_deb:+, upgrade from $(basename "$old_deb")} and purge clean, launcher as expected"
