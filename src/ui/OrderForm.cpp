@@ -12,6 +12,7 @@
 #include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
+#include "ui/DesktopFont.h"
 #include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
@@ -154,14 +155,20 @@ private:
 };
 
 // Tahoma as designed; else a font of Windows metrics, so that every caption fits its control; else
-// the system's sans font.
-QFont formFont()
+// the system's sans font. Its size is the designed 8 pt, times the desktop's scale.
+QFont formFont(double scale)
 {
     const QStringList installed = QFontDatabase::families();
+    const double points = 8 * scale;
     for (const char* family : {"Tahoma", "Arial", "Liberation Sans"})
-        if (installed.contains(family))
-            return QFont(family, 8);
-    return QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 8);
+        if (installed.contains(family)) {
+            QFont font(family);
+            font.setPointSizeF(points);
+            return font;
+        }
+    QFont font(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    font.setPointSizeF(points);
+    return font;
 }
 
 template <typename Widget, typename... Arguments>
@@ -263,15 +270,17 @@ void selectMatchingItem(QComboBox* list, const std::string& value)
 } // namespace
 
 OrderForm::OrderForm(OrderFormEnvironment environment)
-    : environment_(std::move(environment)), applicationTitle_(applicationTitle(environment_.executablePath))
+    : environment_(std::move(environment)), applicationTitle_(applicationTitle(environment_.executablePath)),
+      scale_(desktopFontScale())
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle("Zamówienia");
-    setFont(formFont());
+    setFont(formFont(scale_));
     createControls();
+    scaleWidgetTree(this, scale_);
     // Opens at its designed size, which is also the smallest; a larger window gives the photo list room.
-    setMinimumSize(525, 467);
+    setMinimumSize(scaled(QSize(525, 467)));
     resize(minimumSize());
     connectHandlers();
     if (const QScreen* screen = this->screen())
@@ -388,9 +397,9 @@ void OrderForm::createGrid(QWidget* parent)
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->horizontalHeader()->setHighlightSections(false);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DBGrid1->setColumnWidth(PhotoGridModel::IloscColumn, 40);
-    DBGrid1->setColumnWidth(PhotoGridModel::PlikColumn, 350);
-    DBGrid1->setColumnWidth(PhotoGridModel::KatColumn, 200);
+    DBGrid1->setColumnWidth(PhotoGridModel::IloscColumn, scaled(QSize(40, 0)).width());
+    DBGrid1->setColumnWidth(PhotoGridModel::PlikColumn, scaled(QSize(350, 0)).width());
+    DBGrid1->setColumnWidth(PhotoGridModel::KatColumn, scaled(QSize(200, 0)).width());
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
@@ -509,8 +518,8 @@ void OrderForm::focusFirstEmptyField()
 void OrderForm::resizeEvent(QResizeEvent* event)
 {
     const QSize extra = size() - minimumSize();
-    GroupBox1->resize(kPhotoGroupSize + extra);
-    DBGrid1->resize(kGridSize + extra);
+    GroupBox1->resize(scaled(kPhotoGroupSize) + extra);
+    DBGrid1->resize(scaled(kGridSize) + extra);
     QWidget::resizeEvent(event);
 }
 

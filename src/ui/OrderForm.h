@@ -134,8 +134,12 @@ private:
     std::string laboratoryCertificate() const;
     order::PriceList priceList() const;
 
+    // A designed size as this desktop's font makes it.
+    QSize scaled(QSize designed) const { return (QSizeF(designed) * scale_).toSize(); }
+
     OrderFormEnvironment environment_;
     std::string applicationTitle_;
+    const double scale_;  // the desktop's font size over its default
     bool shown_ = false;
     bool downloading_ = false;
     ProgressWindow* sendingWindow_ = nullptr;  // while an order is sent

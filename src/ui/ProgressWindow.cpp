@@ -3,6 +3,7 @@
 #include "order/GeneralErrorReport.h"
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
+#include "ui/DesktopFont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,7 +122,9 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
     setWindowTitle("Dodaj katalog");
     // The designed caption says nothing of what the window shows; a screen reader is told.
     setAccessibleName("Wysyłanie zamówienia");
-    setFixedSize(278, 88);
+    // The designed size, larger in proportion on a desktop of a larger font.
+    const double scale = desktopFontScale();
+    setFixedSize((QSizeF(278, 88) * scale).toSize());
     if (QWidget* owner = QApplication::activeWindow())
         setFont(owner->font());
 
@@ -153,6 +156,7 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
     stopButton->setGeometry(101, 60, 76, 23);
     stopButton->setAutoDefault(false);
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    scaleWidgetTree(this, scale);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -283,6 +283,38 @@ TEST_F(OrderFormTest, AFolderThatCannotBeWrittenIsNamedAndThePricesStillShow)
     EXPECT_EQ(dialogs.messages.size(), 1u) << "closing says nothing more";
 }
 
+// The desktop's default font (9 pt) gives the designed layout; a larger one a larger form in
+// proportion, in which every caption still fits its control.
+TEST_F(OrderFormTest, ALargerDesktopFontGivesALargerFormWithNothingCut)
+{
+    const QFont desktop = QApplication::font();
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{desktop};
+    for (const double points : {9.0, 12.0, 16.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        open();
+        const double scale = points / 9;
+        EXPECT_EQ(form->minimumSize(), (QSizeF(525, 467) * scale).toSize());
+        EXPECT_EQ(form->size(), form->minimumSize());
+        EXPECT_NEAR(form->font().pointSizeF(), 8 * scale, 0.01);
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            const auto* button = qobject_cast<QPushButton*>(widget);
+            if (!(label && !label->text().isEmpty()) && !button)
+                continue;
+            const QSize needed = widget->sizeHint();
+            EXPECT_LE(needed.width(), widget->width() + 1) << widget->objectName().toStdString();
+            EXPECT_LE(widget->fontMetrics().height(), widget->height()) << widget->objectName().toStdString();
+        }
+        form->close();
+    }
+}
+
 TEST_F(OrderFormTest, TheCaptionComesFromTheServerSettings)
 {
     open();
