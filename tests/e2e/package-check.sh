@@ -78,11 +78,12 @@ fi
 # The launcher, installed under another prefix with a stand-in for the program: the user's folder is
 # theirs alone, and the program is told both folders.
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
-printf '#!/bin/sh\necho "$FOTOZAM_HOME|$FOTOZAM_LABORATORY"\n' > "$work/prefix/libexec/fotozam/fotozam"
+printf '#!/bin/sh\necho "$FOTOZAM_HOME|$FOTOZAM_LABORATORY|$#:$*"\n' > "$work/prefix/libexec/fotozam/fotozam"
 mkdir -p "$work/data/fotozam" && chmod 755 "$work/data/fotozam"
 touch "$work/data/fotozam/fotozam" "$work/data/fotozam/Ust.ini.kopia"
-told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam")
-[ "$told" = "$work/data/fotozam|$work/prefix/etc/fotozam" ] || fail "the launcher told the program: $told"
+told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam" /zdjęcia/a.jpg "/zdjęcia/b c.heic")
+[ "$told" = "$work/data/fotozam|$work/prefix/etc/fotozam|2:/zdjęcia/a.jpg /zdjęcia/b c.heic" ] \
+    || fail "the launcher told the program: $told"
 [ "$(stat -c %a "$work/data/fotozam")" = 700 ] || fail "the user's folder is $(stat -c %a "$work/data/fotozam")"
 [ -f "$work/prefix/etc/fotozam/fsrv.ini" ] || fail "no fsrv.ini under the prefix"
 [ ! -e "$work/data/fotozam/fotozam" ] || fail "the copy of the program an earlier version ran is still there"
@@ -90,7 +91,7 @@ told=$(XDG_DATA_HOME="$work/data" "$work/prefix/bin/fotozam")
 # A home that cannot be written (here: the folder would be under a file) still starts the program.
 touch "$work/not-a-folder"
 told=$(XDG_DATA_HOME="$work/not-a-folder" "$work/prefix/bin/fotozam")
-[ "$told" = "$work/not-a-folder/fotozam|$work/prefix/etc/fotozam" ] || fail "with a home it cannot write the launcher told: $told"
+[ "$told" = "$work/not-a-folder/fotozam|$work/prefix/etc/fotozam|0:" ] || fail "with a home it cannot write the launcher told: $told"
 # The version and the help are answered on the terminal, without a display.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/bin/fotozam" --version)
 [ "$version" = "Fotozam $(dpkg-deb -f "$deb" Version)" ] || fail "fotozam --version says: $version"
