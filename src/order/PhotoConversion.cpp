@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,16 @@ Format formatOf(std::string_view bytes)
     if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp")
         return Format::Heif;
     return Format::Other;
+}
+
+// Beyond any camera's photo (the largest take about 150 million pixels): a file that claims more is
+// refused before its pixels are held in memory.
+constexpr std::int64_t kMostPixels = 400'000'000;
+
+void checkPixelCount(int width, int height, const std::string& path)
+{
+    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMostPixels)
+        throw Error("Photo of " + std::to_string(width) + "x" + std::to_string(height) + " pixels not taken: " + path);
 }
 
 std::string readWholeFile(const std::string& path)
@@ -259,6 +270,7 @@ DecodedPhoto decodeHeif(const std::string& path, std::string bytes, int previewS
         }
     }
     heif_image_handle* handle = thumbnail ? thumbnail.get() : file.primary.get();
+    checkPixelCount(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), path);
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     heif_image* decoded = nullptr;
     // Its rotation, mirroring and cropping are applied here.
@@ -341,6 +353,13 @@ DecodedPhoto decodePng(const std::string& path, std::string_view file)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
         throw Error("Cannot read PNG file " + path + ": " + image.message);
+    try {
+        checkPixelCount(static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX)),
+                        static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX)), path);
+    } catch (const Error&) {
+        png_image_free(&image);
+        throw;
+    }
     // 16 bits a channel are sRGB-encoded like 8, as photo editors write them.
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     image.format = PNG_FORMAT_RGB;
@@ -384,6 +403,9 @@ DecodedPhoto decodeWebP(const std::string& path, std::string_view file)
     int width = 0;
     int height = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    if (!WebPGetInfo(bytes, file.size(), &width, &height))
+        throw Error("Cannot read WebP file " + path);
+    checkPixelCount(width, height, path);
     const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(WebPDecodeRGBA(bytes, file.size(), &width, &height),
                                                                   WebPFree);
     if (!rgba)

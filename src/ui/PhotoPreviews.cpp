@@ -84,7 +84,8 @@ QImage phonePhotoPreview(const std::string& path, int side)
         const QImage image(photo.rgb.data(), photo.width, photo.height, photo.width * 3, QImage::Format_RGB888);
         return photo.width > side || photo.height > side ? image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                                          : image.copy();
-    } catch (const Error&) {
+    } catch (const std::exception&) {
+        // A photo too large for memory is as unreadable as a damaged one.
         return {};
     }
 }

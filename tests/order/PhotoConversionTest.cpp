@@ -129,12 +129,16 @@ TEST(PhotoConversion, AFileThatIsNoWholePhotoIsAnError)
              {"cut.png", png.substr(0, png.size() / 2)},
              {"cut.heic", heic.substr(0, heic.size() / 2)},
              {"empty.webp", ""},
+             // A whole header that claims 100000 x 100000 pixels, refused before they are held.
+             {"huge.png", "\x89PNG\r\n\x1a\n"
+                              + test::pngChunk("IHDR", std::string("\0\x01\x86\xA0\0\x01\x86\xA0\x08\x02\0\0\0", 13))
+                              + png.substr(33)},
          }) {
         SCOPED_TRACE(name);
         const std::string path = writeFile(folder.file(name), bytes);
         EXPECT_THROW(jpegFromPhoto(path), Error);
-        // A cut file's header may still tell its size; no photo has none.
-        if (!name.starts_with("cut")) {
+        // A cut file's header, and a huge one's, may still tell its size; no photo has none.
+        if (!name.starts_with("cut") && !name.starts_with("huge")) {
             EXPECT_FALSE(photoPixelSize(path));
         }
     }
