@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test bench fuzz screenshot desktop-check look-check package-build package clean
+.PHONY: deps build run lab test bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
 
 FUZZ_SECONDS ?= 60
 # The commit of the last package that kept the laboratory's files in /opt/fotozam: the package check
@@ -97,6 +97,12 @@ fuzz: deps
 # The laboratory's fsrv.ini, .setcen.txt and optional certyfikat.pem that the package installs in
 # /etc/fotozam; a laboratory builds its own package with `make package LABORATORY_FILES=FOLDER`.
 LABORATORY_FILES ?= packaging/laboratory
+
+# The core's libraries for 64-bit Windows (OpenSSL, ICU and the photo formats'), cross-built once
+# from Debian's source packages into ~/.cache/fotozam-windows; the Windows build's groundwork.
+windows-deps: PACKAGES += g++-mingw-w64-x86-64-posix wine
+windows-deps: deps
+	tools/windows/build-dependencies.sh
 
 package-build: deps
 	cmake --preset package -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))
