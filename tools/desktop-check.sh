@@ -27,15 +27,8 @@ inside() { ip netns exec "$namespace" "$@"; }
 inside ip link set lo up mtu 1500
 inside tc qdisc add dev lo root tbf rate 40mbit burst 64kb latency 200ms
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-shot() { import -window root "$output/$1.png"; echo "screenshot: $output/$1.png"; }
+. "$here/xvfb-desktop.sh"
+start_desktop "$display" 1280x800
 # The first visible window whose name is exactly this.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
 wait_for_window() {

@@ -22,22 +22,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-shot() { import -window root "$output/$1.png"; echo "screenshot: $output/$1.png"; }
+. "$here/xvfb-desktop.sh"
+start_desktop "$display" 1024x700
 form_shot() { import -window "$form" "$output/$1.png"; echo "screenshot: $output/$1.png"; }
 click_form() { xdotool mousemove --window "$form" "$1" "$2" click 1; }
 
-# A dark colour scheme as the desktop's settings tool writes it.
+# A dark colour scheme as the desktop's settings tool writes it, at the default font size, so that the
+# form has its designed layout and the clicks below land on their buttons.
 export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORMTHEME=qt6ct
 mkdir -p "$XDG_CONFIG_HOME/qt6ct"
-printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n' \
+printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\n[Fonts]\ngeneral="DejaVu Sans,9,-1,5,50,0,0,0,0,0"\n' \
     > "$XDG_CONFIG_HOME/qt6ct/qt6ct.conf"
 
 mkdir -p "$work/program" "$work/photos"

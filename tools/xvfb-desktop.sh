@@ -1,0 +1,15 @@
+# Sourced by the checks that use the real program on a desktop: starts Xvfb on display (of the given
+# size) with openbox as its window manager, both killed by the caller's clean-up through pids, their
+# logs in work; and the screenshot helper. Expects work, output and pids to be set.
+# Usage: start_desktop DISPLAY WIDTHxHEIGHT
+start_desktop() {
+    Xvfb "$1" -screen 0 "$2x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    export DISPLAY=$1
+    for _ in $(seq 1 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+    openbox > "$work/openbox.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+}
+
+shot() { import -window root "$output/$1.png"; echo "screenshot: $output/$1.png"; }
