@@ -1,6 +1,7 @@
 #include "common/FolderSearch.h"
 
 #include "common/Cp1250.h"
+#include "common/Files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -54,9 +55,9 @@ std::vector<std::string> findFiles(const std::string& folder, std::string_view m
     // Sorted as a person reads them: letter case decides only between otherwise equal names.
     std::vector<std::pair<std::string, std::string>> found;
     std::error_code error;
-    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    const std::filesystem::path where = pathOf(folder.empty() ? "." : folder);
     for (std::filesystem::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
+        std::string name = utf8Of(it->path().filename());
         std::error_code unreadable;
         if (matchesMask(name, mask) && it->is_regular_file(unreadable))
             found.emplace_back(cp1250::lowerCaseText(name), std::move(name));

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1250.h"
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/Text.h"
 
 #include <charconv>
@@ -36,7 +37,7 @@ struct Content {
 
 std::optional<std::string> readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     if (!in)
         return std::nullopt;
     std::ostringstream bytes;
@@ -210,7 +211,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 void IniFile::writeStrings(const std::vector<IniEntry>& entries)
 {
     Content content;
-    if (std::filesystem::exists(path_)) {
+    if (std::filesystem::exists(pathOf(path_))) {
         const auto bytes = readBytes(path_);
         if (!bytes)
             throw IniWriteError(path_);

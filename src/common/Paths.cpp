@@ -2,7 +2,6 @@
 
 #include "common/Cp1250.h"
 
-#include <filesystem>
 
 namespace fotozam {
 namespace {
@@ -43,11 +42,6 @@ std::string folderPart(std::string_view path, PathStyle style)
 {
     const auto last = path.find_last_of(delimiter(style));
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
-}
-
-std::string executablePath()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 std::string applicationTitle(std::string_view executablePath)

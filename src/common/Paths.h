@@ -11,11 +11,8 @@ namespace fotozam {
 
 enum class PathStyle { Posix, Windows };
 
-#ifdef _WIN32
-inline constexpr PathStyle kHostPathStyle = PathStyle::Windows;
-#else
-inline constexpr PathStyle kHostPathStyle = PathStyle::Posix;
-#endif
+// The style of the system the program runs on.
+extern const PathStyle kHostPathStyle;
 
 // The path ending in the delimiter: empty stays empty, a path already ending in the delimiter (or,
 // Windows style, in ":") is unchanged, a lone drive letter gets ":\" (Windows style), anything else

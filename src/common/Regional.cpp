@@ -1,8 +1,6 @@
 #include "common/Regional.h"
 
 #include <string_view>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace fotozam {
 namespace {
@@ -45,6 +43,21 @@ std::size_t findConversion(const std::string& format, std::string_view letters)
 bool isSeparatorCandidate(char c)
 {
     return c != ' ' && c != '%' && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
+}
+
+// The short and long time patterns from the hour's letters, with the designators where the clock
+// counts twelve hours.
+void setTimeFormats(Regional& regional, const std::string& hourPart, bool twelveHour, bool designatorInFront,
+                    const std::string& am, const std::string& pm)
+{
+    regional.shortTimeFormat = hourPart + ":mm";
+    regional.longTimeFormat = hourPart + ":mm:ss";
+    if (!twelveHour)
+        return;
+    for (auto* format : {&regional.shortTimeFormat, &regional.longTimeFormat})
+        *format = designatorInFront ? "AMPM " + *format : *format + " AMPM";
+    regional.amDesignator = am;
+    regional.pmDesignator = pm;
 }
 
 } // namespace
@@ -93,27 +106,52 @@ Regional Regional::fromLocaleInfo(const std::string& radix, const std::string& d
                 break;
             }
     }
-    regional.shortTimeFormat = hourPart + ":mm";
-    regional.longTimeFormat = hourPart + ":mm:ss";
     const auto designator = findConversion(time, "p");
-    if (hourLetter == 'I' || hourLetter == 'l' || designator != std::string::npos) {
-        const bool inFront = designator != std::string::npos && hour != std::string::npos && designator < hour;
-        for (auto* format : {&regional.shortTimeFormat, &regional.longTimeFormat})
-            *format = inFront ? "AMPM " + *format : *format + " AMPM";
-        regional.amDesignator = am;
-        regional.pmDesignator = pm;
-    }
+    setTimeFormats(regional, hourPart, hourLetter == 'I' || hourLetter == 'l' || designator != std::string::npos,
+                   designator != std::string::npos && hour != std::string::npos && designator < hour, am, pm);
     return regional;
 }
 
-Regional Regional::fromSystem()
+Regional Regional::fromWindowsLocaleInfo(const std::string& decimal, const std::string& shortDate,
+                                         const std::string& timeFormat, const std::string& am, const std::string& pm)
 {
-    locale_t locale = ::newlocale(LC_ALL_MASK, "", nullptr);
-    if (locale == nullptr)
-        locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    auto info = [locale](nl_item item) { return std::string(::nl_langinfo_l(item, locale)); };
-    Regional regional = fromLocaleInfo(info(RADIXCHAR), info(D_FMT), info(T_FMT), info(AM_STR), info(PM_STR));
-    ::freelocale(locale);
+    Regional regional;
+    regional.decimalSeparator = decimal.empty() ? "." : decimal;
+
+    // The date pattern's letters (d, M, y) are the program's own in either case; text in quotes is
+    // copied as it stands.
+    regional.dateSeparator.clear();
+    regional.shortDateFormat.clear();
+    bool quoted = false;
+    for (const char c : shortDate) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && isSeparatorCandidate(c) && (regional.dateSeparator.empty() || regional.dateSeparator[0] == c)) {
+            regional.dateSeparator = std::string(1, c);
+            regional.shortDateFormat += '/';
+        } else {
+            regional.shortDateFormat += c;
+        }
+    }
+    if (regional.dateSeparator.empty())
+        regional.dateSeparator = "/";
+
+    // Time: "H"/"HH" a 24-hour clock, "h"/"hh" a 12-hour one, "t"/"tt" the designator.
+    const auto hour = timeFormat.find_first_of("Hh");
+    const auto minute = timeFormat.find('m');
+    const auto designator = timeFormat.find('t');
+    const bool doubled = hour != std::string::npos && hour + 1 < timeFormat.size() && timeFormat[hour + 1] == timeFormat[hour];
+    regional.timeSeparator = ":";
+    if (hour != std::string::npos && minute != std::string::npos && minute > hour) {
+        for (std::size_t i = hour + 1; i < minute; ++i)
+            if (isSeparatorCandidate(timeFormat[i])) {
+                regional.timeSeparator = std::string(1, timeFormat[i]);
+                break;
+            }
+    }
+    const bool twelveHour = (hour != std::string::npos && timeFormat[hour] == 'h') || designator != std::string::npos;
+    setTimeFormats(regional, doubled ? "hh" : "h", twelveHour,
+                   designator != std::string::npos && hour != std::string::npos && designator < hour, am, pm);
     return regional;
 }
 

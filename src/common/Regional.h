@@ -22,7 +22,8 @@ struct Regional {
     // A Polish locale: "0,45", "09.12.2026", "09:05:07".
     static Regional polish() { return {}; }
 
-    // The settings of the process's locale (LC_ALL, LC_* and LANG).
+    // The user's settings: on POSIX the process's locale (LC_ALL, LC_* and LANG), on Windows the
+    // user's regional settings.
     static Regional fromSystem();
 
     // Settings from the C library's descriptions of a locale: the radix character and the
@@ -30,6 +31,12 @@ struct Regional {
     static Regional fromLocaleInfo(const std::string& radix, const std::string& dateFormat,
                                    const std::string& timeFormat, const std::string& am,
                                    const std::string& pm);
+
+    // Settings from Windows' descriptions of a locale: the decimal separator, the short date pattern
+    // ("dd.MM.yyyy") and the time pattern ("HH:mm:ss", "h:mm:ss tt") with the AM and PM strings.
+    static Regional fromWindowsLocaleInfo(const std::string& decimal, const std::string& shortDate,
+                                          const std::string& timeFormat, const std::string& am,
+                                          const std::string& pm);
 };
 
 } // namespace fotozam

@@ -1,18 +1,13 @@
 #include "net/FtpClient.h"
 
 #include "common/Cp1250.h"
+#include "common/Files.h"
 #include "common/Text.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fotozam::net {
 namespace {
@@ -66,44 +61,17 @@ bool greetsLikeAZoneServer(const FtpReply& greeting)
     return false;
 }
 
-// An open local regular file, closed on every way out. Opened without waiting, so a named pipe in
-// its place fails at once instead of waiting for a writer.
-class LocalFile {
-public:
-    explicit LocalFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-        if (fd_ < 0)
-            throw Error(path + ": " + std::strerror(errno));
-        if (::fstat(fd_, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
-            ::close(fd_);
-            throw Error(path + ": not a regular file");
-        }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    }
-    ~LocalFile() { ::close(fd_); }
-    LocalFile(const LocalFile&) = delete;
-    LocalFile& operator=(const LocalFile&) = delete;
-    int fd() const { return fd_; }
-    std::size_t size() const { return static_cast<std::size_t>(opened_.st_size); }
-
-    // Why the file is not what was opened any more, sent bytes of it having been read: shorter,
-    // longer or written since; empty when it is the same.
-    std::string changeAfter(std::size_t sent) const
-    {
-        struct stat now {};
-        if (::fstat(fd_, &now) != 0)
-            return std::strerror(errno);
-        const bool written = now.st_mtim.tv_sec != opened_.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
-        if (sent == size() && static_cast<std::size_t>(now.st_size) == size() && !written)
-            return "";
-        return "The file changed while it was sent: " + std::to_string(size()) + " bytes when its upload began, "
-               + std::to_string(sent) + " read, " + std::to_string(now.st_size) + " at its end";
-    }
-
-private:
-    int fd_;
-    struct stat opened_ {};
-};
+// Why the file is not what was opened any more, sent bytes of it having been read: shorter, longer
+// or written since; empty when it is the same.
+std::string changeAfter(const FileForReading& file, std::uint64_t sent)
+{
+    const FileState now = file.now();
+    const std::uint64_t size = file.opened().size;
+    if (sent == size && now == file.opened())
+        return "";
+    return "The file changed while it was sent: " + std::to_string(size) + " bytes when its upload began, "
+           + std::to_string(sent) + " read, " + std::to_string(now.size) + " at its end";
+}
 
 } // namespace
 
@@ -221,12 +189,11 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     const std::string name = remoteName.empty() ? fileNamePart(localPath) : remoteName;
     if (name.find_first_of("\r\n") != std::string::npos)
         throw FtpError("A name holds a line break: " + name);
-    const LocalFile file(localPath);
-    if (from > file.size())
-        throw Error(localPath + ": " + std::to_string(file.size()) + " bytes, fewer than the " + std::to_string(from)
+    FileForReading file(localPath);
+    if (from > file.opened().size)
+        throw Error(localPath + ": " + std::to_string(file.opened().size) + " bytes, fewer than the " + std::to_string(from)
                     + " the server holds");
-    if (::lseek(file.fd(), static_cast<off_t>(from), SEEK_SET) < 0)
-        throw Error(localPath + ": " + std::strerror(errno));
+    file.seek(from);
     if (!isConnected())
         throw NetError("Not connected");
 
@@ -262,8 +229,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
             if (sentBytes)
                 sentBytes(from + taken);
         };
-        const std::size_t handedOver = data->sendFile(file.fd(), file.size() - from, onServer);
-        changed = file.changeAfter(from + handedOver);
+        const std::size_t handedOver = data->sendFile(file, file.opened().size - from, onServer);
+        changed = changeAfter(file, from + handedOver);
         // A photo sent as neither its old nor its new self must not count as sent: the transfer is
         // broken off, not ended.
         if (changed.empty())

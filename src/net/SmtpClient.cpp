@@ -4,10 +4,9 @@
 #include "common/Text.h"
 #include "net/Base64.h"
 #include "net/NetError.h"
+#include "net/Sockets.h"
 
 #include <algorithm>
-
-#include <unistd.h>
 
 namespace fotozam::net {
 namespace {
@@ -63,14 +62,6 @@ std::vector<std::string> authMechanisms(const std::vector<std::string>& capabili
     return mechanisms;
 }
 
-std::string localHostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    return name;
-}
-
 std::string greetingName(const std::string& hostName, const std::string& localAddress)
 {
     if (hostName.find('.') != std::string::npos || localAddress.empty())
@@ -119,7 +110,7 @@ void SmtpClient::connect()
 
 void SmtpClient::greet()
 {
-    const std::string name = settings_.announcedName.empty() ? greetingName(localHostName(), connection_->localAddress())
+    const std::string name = settings_.announcedName.empty() ? greetingName(sockets::hostName(), connection_->localAddress())
                                                              : settings_.announcedName;
     capabilities_.clear();
     write("EHLO " + name + "\r\n");

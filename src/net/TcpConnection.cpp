@@ -1,28 +1,18 @@
 #include "net/TcpConnection.h"
 
+#include "common/Files.h"
 #include "net/NetError.h"
+#include "net/Sockets.h"
 #include "net/Tls.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -31,9 +21,13 @@
 namespace fotozam::net {
 namespace {
 
-[[noreturn]] void throwSystemError(const char* what)
+using sockets::kNoSocket;
+using sockets::kReadable;
+using sockets::kWritable;
+
+[[noreturn]] void throwSocketError(const char* what, int error = sockets::lastSocketError())
 {
-    throw NetError(std::string(what) + ": " + std::strerror(errno));
+    throw NetError(std::string(what) + ": " + sockets::errorText(error));
 }
 
 [[noreturn]] void throwTlsError(const char* what)
@@ -49,14 +43,7 @@ namespace {
 // The readiness a TLS call that moved nothing waits for; 0 when it failed instead.
 short tlsWaitFor(int sslError)
 {
-    return sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
-}
-
-// A write to a connection the peer has closed must fail with EPIPE, not end the program.
-void ignoreBrokenPipes()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    return sslError == SSL_ERROR_WANT_READ ? kReadable : sslError == SSL_ERROR_WANT_WRITE ? kWritable : 0;
 }
 
 using Deadline = TcpConnection::Deadline;
@@ -91,21 +78,20 @@ int remainingMilliseconds(Deadline deadline)
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000 * 60 * 60));
 }
 
-// Whether fd became ready for events before the deadline. With a wait hook, waits in short slices
+// Whether the socket became ready before the deadline. With a wait hook, waits in short slices
 // and calls it between them when due: on virtual machines a long sleep can wake up a hundred
 // milliseconds late, a short one hardly ever (bench/UiStallBench.cpp). Readiness is looked at before
 // the hook: a reply already there is taken, not lost to a stop asked meanwhile.
-bool pollUntil(int fd, short events, Deadline deadline)
+bool pollUntil(sockets::Socket socket, short readiness, Deadline deadline)
 {
     constexpr int kHookedSliceMilliseconds = 5;
     for (int slice = 0;; slice = waitHook && !inWaitHook ? std::min(remainingMilliseconds(deadline), kHookedSliceMilliseconds)
                                                           : remainingMilliseconds(deadline)) {
-        pollfd waiting{fd, events, 0};
-        const int ready = ::poll(&waiting, 1, slice);
+        const int ready = sockets::waitFor(socket, readiness, slice);
         if (ready > 0)
             return true;
-        if (ready < 0 && errno != EINTR)
-            throwSystemError("poll");
+        if (ready < 0)
+            throwSocketError("poll");
         callWaitHookIfDue();
         if (ready == 0 && std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -114,103 +100,79 @@ bool pollUntil(int fd, short events, Deadline deadline)
 
 // Connects a new non-blocking socket to one address by the deadline. The socket stays
 // non-blocking: every wait on it is a poll with a limit.
-int connectTo(const sockaddr* address, socklen_t length, int family, Deadline deadline)
+sockets::Socket connectTo(const sockets::Address& address, Deadline deadline)
 {
-    ignoreBrokenPipes();
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        throwSystemError("socket");
-    int error = 0;
-    if (::connect(fd, address, length) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-            error = 0;
-            socklen_t errorLength = sizeof error;
-            try {
-                if (!pollUntil(fd, POLLOUT, deadline))
-                    error = ETIMEDOUT;
-                else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0)
-                    error = errno;
-            } catch (const NetError&) {
-                error = errno;
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
+    const sockets::Socket socket = sockets::open(address.family);
+    int error = sockets::beginConnect(socket, address);
+    bool timedOut = false;
+    if (error == 0) {
+        try {
+            timedOut = !pollUntil(socket, kWritable, deadline);
+            if (!timedOut)
+                error = sockets::pendingError(socket);
+        } catch (...) {
+            sockets::close(socket);
+            throw;
         }
     }
-    if (error != 0) {
-        ::close(fd);
-        if (error == ETIMEDOUT)
-            throw TimeoutError(std::string("connect: ") + std::strerror(error));
-        errno = error;
-        throwSystemError("connect");
+    if (timedOut || error != 0) {
+        sockets::close(socket);
+        if (timedOut || sockets::isTimeout(error))
+            throw TimeoutError("connect: " + (timedOut ? std::string("no answer within the time-out") : sockets::errorText(error)));
+        throwSocketError("connect", error);
     }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
+    sockets::sendAtOnce(socket);
+    return socket;
 }
 
-// One name resolution: getaddrinfo's answer, shared by the thread that asks and the one that waits.
+// One name resolution, shared by the thread that asks and the one that waits.
 struct Resolution {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    int result = 0;
-    addrinfo* addresses = nullptr;
-
-    ~Resolution()
-    {
-        if (addresses)
-            ::freeaddrinfo(addresses);
-    }
+    sockets::Resolved resolved;
 };
 
 // The addresses of host by the deadline. An address needs no resolver and is read at once; a name
 // is resolved on a thread of its own, which a resolver that never answers leaves behind, and the
 // waiting thread calls the wait hook meanwhile.
-std::shared_ptr<Resolution> resolve(const std::string& host, int port, Deadline deadline)
+std::vector<sockets::Address> resolve(const std::string& host, int port, Deadline deadline)
 {
-    auto resolution = std::make_shared<Resolution>();
-    const std::string service = std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST;
-    resolution->result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &resolution->addresses);
-    if (resolution->result == EAI_NONAME) {
-        std::thread([resolution, host, service, hints]() mutable {
-            hints.ai_flags = 0;
-            addrinfo* addresses = nullptr;
-            const int result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
-            const std::lock_guard lock(resolution->mutex);
-            resolution->result = result;
-            resolution->addresses = addresses;
-            resolution->done = true;
-            resolution->finished.notify_all();
-        }).detach();
-        constexpr std::chrono::milliseconds kSlice{5};
-        for (;;) {
-            {
-                std::unique_lock lock(resolution->mutex);
-                if (resolution->finished.wait_for(lock, kSlice, [&] { return resolution->done; }))
-                    break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw TimeoutError(host + ": the name was not resolved within the time-out");
-            callWaitHookIfDue();
-        }
+    sockets::Resolved numeric = sockets::resolve(host, port, true);
+    if (!numeric.notAnAddress) {
+        if (!numeric.error.empty())
+            throw NetError(host + ": " + numeric.error);
+        return numeric.addresses;
     }
-    if (resolution->result != 0)
-        throw NetError(host + ": " + ::gai_strerror(resolution->result));
-    return resolution;
+    auto resolution = std::make_shared<Resolution>();
+    std::thread([resolution, host, port] {
+        sockets::Resolved resolved = sockets::resolve(host, port, false);
+        const std::lock_guard lock(resolution->mutex);
+        resolution->resolved = std::move(resolved);
+        resolution->done = true;
+        resolution->finished.notify_all();
+    }).detach();
+    constexpr std::chrono::milliseconds kSlice{5};
+    for (;;) {
+        {
+            std::unique_lock lock(resolution->mutex);
+            if (resolution->finished.wait_for(lock, kSlice, [&] { return resolution->done; })) {
+                if (!resolution->resolved.error.empty())
+                    throw NetError(host + ": " + resolution->resolved.error);
+                return resolution->resolved.addresses;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw TimeoutError(host + ": the name was not resolved within the time-out");
+        callWaitHookIfDue();
+    }
 }
 
 } // namespace
 
 void pauseLikeAWait(std::chrono::milliseconds duration)
 {
-    pollUntil(-1, 0, std::chrono::steady_clock::now() + duration);
+    pollUntil(kNoSocket, 0, std::chrono::steady_clock::now() + duration);
 }
 
 ScopedWaitHook::ScopedWaitHook(std::function<void()> hook) : previous_(std::exchange(waitHook, std::move(hook))) {}
@@ -223,12 +185,11 @@ ScopedWaitHook::~ScopedWaitHook()
 TcpConnection TcpConnection::connect(const std::string& host, int port, Milliseconds connectTimeout)
 {
     const Deadline deadline = std::chrono::steady_clock::now() + connectTimeout;
-    const std::shared_ptr<Resolution> resolution = resolve(host, port, deadline);
     std::string lastError = host + ": no address";
     bool lastTimedOut = false;
-    for (const addrinfo* a = resolution->addresses; a; a = a->ai_next) {
+    for (const sockets::Address& address : resolve(host, port, deadline)) {
         try {
-            return TcpConnection(connectTo(a->ai_addr, a->ai_addrlen, a->ai_family, deadline));
+            return TcpConnection(connectTo(address, deadline));
         } catch (const TimeoutError& error) {
             lastError = error.what();
             lastTimedOut = true;
@@ -244,16 +205,10 @@ TcpConnection TcpConnection::connect(const std::string& host, int port, Millisec
 
 TcpConnection TcpConnection::connectToPeerPort(int port, Milliseconds connectTimeout) const
 {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-        throwSystemError("getpeername");
-    if (peer.ss_family == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port = htons(static_cast<std::uint16_t>(port));
-    else
-        reinterpret_cast<sockaddr_in*>(&peer)->sin_port = htons(static_cast<std::uint16_t>(port));
-    return TcpConnection(connectTo(reinterpret_cast<sockaddr*>(&peer), length, peer.ss_family,
-                                   std::chrono::steady_clock::now() + connectTimeout));
+    const std::optional<sockets::Address> peer = sockets::peerAddressWithPort(fd_, port);
+    if (!peer)
+        throwSocketError("getpeername");
+    return TcpConnection(connectTo(*peer, std::chrono::steady_clock::now() + connectTimeout));
 }
 
 TcpConnection::TcpConnection(TcpConnection&& other) noexcept
@@ -280,9 +235,9 @@ TcpConnection::~TcpConnection()
     close();
 }
 
-bool TcpConnection::waitFor(short events, Deadline deadline) const
+bool TcpConnection::waitFor(short readiness, Deadline deadline) const
 {
-    return pollUntil(fd_, events, deadline);
+    return pollUntil(fd_, readiness, deadline);
 }
 
 template <typename Operation>
@@ -303,7 +258,7 @@ auto TcpConnection::breaksOnFailure(Operation operation, const bool* wrote)
 void TcpConnection::startTls(const TlsContext& context, const std::string& hostName, Milliseconds timeout,
                              const TcpConnection* resumeFrom)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     // A handshake half done leaves nothing to say goodbye through, whatever ended it.
     const bool halfDone = true;
@@ -311,7 +266,7 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
         if (!buffer_.empty())
             throw NetError("TLS: the server sent more after its go-ahead, before the handshake");
         ssl_ = SSL_new(context.native());
-        if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1)
+        if (!ssl_ || SSL_set_fd(ssl_, static_cast<int>(fd_)) != 1)
             throwTlsError("TLS");
         // An address is checked as an address; a name is also sent, for servers of several names.
         X509_VERIFY_PARAM* check = SSL_get0_param(ssl_);
@@ -346,12 +301,12 @@ void TcpConnection::startTls(const TlsContext& context, const std::string& hostN
 TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
 {
     if (!ssl_) {
-        const auto n = ::recv(fd_, buffer, size, 0);
+        const long n = sockets::receive(fd_, buffer, size);
         if (n >= 0)
-            return {static_cast<long>(n), 0};
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return {-1, POLLIN};
-        throwSystemError("recv");
+            return {n, 0};
+        if (sockets::isRetry(sockets::lastSocketError()))
+            return {-1, kReadable};
+        throwSocketError("recv");
     }
     ERR_clear_error();
     const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
@@ -361,7 +316,7 @@ TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
     if (const short wait = tlsWaitFor(error))
         return {-1, wait};
     // A peer that closes without saying so in TLS has closed all the same.
-    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errno == 0))
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && sockets::lastSocketError() == 0))
         return {0, 0};
     throwTlsError("TLS read");
 }
@@ -369,12 +324,12 @@ TcpConnection::Moved TcpConnection::receive(char* buffer, std::size_t size)
 TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size)
 {
     if (!ssl_) {
-        const auto n = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+        const long n = sockets::transmit(fd_, bytes, size);
         if (n >= 0)
-            return {static_cast<long>(n), 0};
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return {-1, POLLOUT};
-        throwSystemError("send");
+            return {n, 0};
+        if (sockets::isRetry(sockets::lastSocketError()))
+            return {-1, kWritable};
+        throwSocketError("send");
     }
     ERR_clear_error();
     const int n = SSL_write(ssl_, bytes, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
@@ -387,7 +342,7 @@ TcpConnection::Moved TcpConnection::transmit(const char* bytes, std::size_t size
 
 std::optional<std::string> TcpConnection::readLine(Deadline deadline, std::size_t maxLength)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     return breaksOnFailure([&] { return takeLine(deadline, maxLength); });
 }
@@ -429,7 +384,7 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Deadline dea
         buffer_.erase(0, n);
         return n;
     }
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     return breaksOnFailure([&] {
         for (;;) {
@@ -444,7 +399,7 @@ std::size_t TcpConnection::readSome(char* buffer, std::size_t size, Deadline dea
 
 void TcpConnection::writeAll(std::string_view bytes)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     bool wrote = false;
     breaksOnFailure([&] {
@@ -466,22 +421,18 @@ void TcpConnection::writeAll(std::string_view bytes)
 
 // Through a 256 KiB buffer: on loopback this beat sendfile by a third, and both 64 KiB and 1 MiB
 // buffers were slower (bench/ftp_bench.py).
-std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& taken)
+std::size_t TcpConnection::sendFile(FileForReading& file, std::size_t size, const std::function<void(std::size_t)>& taken)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     std::vector<char> buffer(256 * 1024);
     std::size_t sent = 0;
     while (sent < size) {
-        const auto n = ::read(fileDescriptor, buffer.data(), std::min(buffer.size(), size - sent));
+        const std::size_t n = file.read(buffer.data(), std::min(buffer.size(), size - sent));
         if (n == 0)
             return sent;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throwSystemError("read");
-        writeAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        sent += static_cast<std::size_t>(n);
+        writeAll(std::string_view(buffer.data(), n));
+        sent += n;
         if (taken)
             taken(sent - std::min(sent, unsentBytes()));
         // Between pieces too: a fast network may never make a piece wait.
@@ -492,7 +443,7 @@ std::size_t TcpConnection::sendFile(int fileDescriptor, std::size_t size, const 
 
 void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         throw NetError("Not connected");
     breaksOnFailure([&] {
         // No event tells that the buffer emptied: it is looked at again after a pause that starts
@@ -523,31 +474,21 @@ void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<v
 
 std::size_t TcpConnection::unsentBytes() const
 {
-    int unsent = 0;
-    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent < 0)
-        return 0;
-    return static_cast<std::size_t>(unsent);
+    return isOpen() ? sockets::unsentBytes(fd_) : 0;
 }
 
 std::string TcpConnection::localAddress() const
 {
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    char text[NI_MAXHOST] = {};
-    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0
-        || ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
-        return {};
-    return text;
+    return isOpen() ? sockets::localAddressText(fd_) : std::string();
 }
 
 bool TcpConnection::peerClosed() const
 {
-    if (fd_ < 0)
+    if (!isOpen())
         return true;
     if (!buffer_.empty() || (ssl_ && SSL_pending(ssl_) > 0))
         return false;
-    pollfd waiting{fd_, POLLIN, 0};
-    if (::poll(&waiting, 1, 0) <= 0)
+    if (sockets::waitFor(fd_, kReadable, 0) <= 0)
         return false;
     if (ssl_) {
         // What waits may be a record that is no data: the peer's close_notify, or a session ticket.
@@ -558,18 +499,16 @@ bool TcpConnection::peerClosed() const
         ERR_clear_error();
         return error != SSL_ERROR_NONE && error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
     }
-    char byte;
-    const auto n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    return sockets::peerHasClosed(fd_);
 }
 
 void TcpConnection::finish(Milliseconds timeout) noexcept
 {
-    if (fd_ < 0)
+    if (!isOpen())
         return;
     const WithoutWaitHook cleanUp;
     endTls();
-    ::shutdown(fd_, SHUT_WR);
+    sockets::endSending(fd_);
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     char dropped[4096];
     try {
@@ -596,8 +535,8 @@ void TcpConnection::endTls() noexcept
 void TcpConnection::close()
 {
     endTls();
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (isOpen())
+        sockets::close(fd_);
     fd_ = -1;
     buffer_.clear();
 }

@@ -1,17 +1,22 @@
 #pragma once
 
-// One TCP connection over POSIX sockets, plain or in TLS: the transport under the FTP, SMTP and
+// One TCP connection over the system's sockets, plain or in TLS: the transport under the FTP, SMTP and
 // HTTP clients. Every wait ends: connecting, the TLS handshake and reading within a given time,
 // writing while bytes keep moving.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct ssl_st;
+
+namespace fotozam {
+class FileForReading;
+}
 
 namespace fotozam::net {
 
@@ -74,7 +79,7 @@ public:
     TcpConnection& operator=(const TcpConnection&) = delete;
     ~TcpConnection();
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != -1; }
 
     // Turns the open connection into a TLS one: the handshake within timeout, the certificate
     // verified as context says for hostName (a name or an IP address). resumeFrom: a TLS connection
@@ -109,7 +114,7 @@ public:
     // the whole file in memory), telling taken the bytes the network has taken so far after each
     // piece: those handed over less those still waiting in this end's buffer. Returns the number of
     // bytes handed over: fewer when the file ended first.
-    std::size_t sendFile(int fileDescriptor, std::size_t size, const std::function<void(std::size_t)>& taken = {});
+    std::size_t sendFile(FileForReading& file, std::size_t size, const std::function<void(std::size_t)>& taken = {});
 
     // Waits until the peer has taken every byte handed over (none left in this end's buffer),
     // telling taken the bytes of handedOver taken as they go. Throws TimeoutError when none moved
@@ -149,9 +154,9 @@ private:
         short waitFor;
     };
 
-    explicit TcpConnection(int fd) : fd_(fd) {}
-    // Whether the socket became ready for events (POLLIN, POLLOUT) before the deadline.
-    bool waitFor(short events, Deadline deadline) const;
+    explicit TcpConnection(std::intptr_t socket) : fd_(socket) {}
+    // Whether the socket became ready (sockets::kReadable, kWritable) before the deadline.
+    bool waitFor(short readiness, Deadline deadline) const;
     Moved receive(char* buffer, std::size_t size);
     std::optional<std::string> takeLine(Deadline deadline, std::size_t maxLength);
     // Says close_notify, without waiting for an answer, and leaves plain TCP.
@@ -162,7 +167,8 @@ private:
     auto breaksOnFailure(Operation operation, const bool* wrote = nullptr);
     Moved transmit(const char* bytes, std::size_t size);
 
-    int fd_ = -1;
+    // The system's socket (sockets::Socket).
+    std::intptr_t fd_ = -1;
     ssl_st* ssl_ = nullptr;
     std::string buffer_;
     Milliseconds stallTimeout_ = defaultStallTimeout;

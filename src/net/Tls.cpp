@@ -1,6 +1,8 @@
 #include "net/Tls.h"
 
+#include "common/Files.h"
 #include "net/NetError.h"
+#include "net/SystemTrust.h"
 
 #include <filesystem>
 
@@ -19,13 +21,13 @@ ssl_ctx_st* TlsContext::native() const
         throw NetError("TLS is not available");
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, check_ == CertificateCheck::Required ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
-    SSL_CTX_set_default_verify_paths(context);
+    trustSystemCertificates(context);
     X509_VERIFY_PARAM_set_hostflags(SSL_CTX_get0_param(context), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     // The library's client session cache stays off: with it, a TLS 1.3 session taken up once is not
     // offered again, and FTPS servers that require reuse (vsftpd, proftpd) refuse the next data
     // connection.
     std::error_code ignored;
-    if (!extraTrustedFile_.empty() && std::filesystem::exists(extraTrustedFile_, ignored)
+    if (!extraTrustedFile_.empty() && std::filesystem::exists(pathOf(extraTrustedFile_), ignored)
         && SSL_CTX_load_verify_locations(context, extraTrustedFile_.c_str(), nullptr) != 1) {
         SSL_CTX_free(context);
         ERR_clear_error();

@@ -1,6 +1,7 @@
 #include "order/PhotoConversion.h"
 
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/FolderSearch.h"
 
 #include <jpeglib.h>
@@ -52,7 +53,7 @@ void checkPixelCount(int width, int height, const std::string& path)
 
 std::string readWholeFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathOf(path), std::ios::binary);
     if (!file)
         throw Error("Cannot open file " + path);
     std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

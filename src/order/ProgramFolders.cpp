@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/Paths.h"
 #include "order/PriceList.h"
 
@@ -44,10 +45,10 @@ bool takeShippedPriceList(const ProgramFolders& folders)
         return false;
     const std::string shipped = folders.laboratory + std::string(kPriceListName);
     const std::string own = folders.own + std::string(kPriceListName);
-    std::ifstream input(shipped, std::ios::binary);
+    std::ifstream input(pathOf(shipped), std::ios::binary);
     if (!input)
         return false;
-    std::ifstream ownInput(own, std::ios::binary);
+    std::ifstream ownInput(pathOf(own), std::ios::binary);
     if (ownInput) {
         const std::optional<LocalDateTime> ownExpiry = expiryOf(own);
         const std::optional<LocalDateTime> shippedExpiry = expiryOf(shipped);
@@ -61,12 +62,12 @@ bool takeShippedPriceList(const ProgramFolders& folders)
 std::optional<std::string> whyNotWritable(const std::string& folder)
 {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(pathOf(folder), error);
     if (error)
         return error.message();
     // Permissions alone do not tell: a read-only file system, a full disk or another owner's folder
     // refuse the write itself.
-    const std::filesystem::path trial = std::filesystem::path(folder) / ".fotozam-zapis-proba";
+    const std::filesystem::path trial = pathOf(folder) / ".fotozam-zapis-proba";
     std::ofstream file(trial, std::ios::binary | std::ios::trunc);
     const bool written = file && (file << "ok").flush();
     const int cause = errno;

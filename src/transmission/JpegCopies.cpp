@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/FolderSearch.h"
 #include "net/TcpConnection.h"
 #include "order/PhotoConversion.h"
@@ -34,7 +35,7 @@ void removeJpegCopies(const std::string& folder)
 {
     for (const std::string& name : findFiles(folder, std::string(kCopyMark) + "*.jpg")) {
         std::error_code ignored;
-        std::filesystem::remove(folder + name, ignored);
+        std::filesystem::remove(pathOf(folder + name), ignored);
     }
 }
 
@@ -51,7 +52,7 @@ bool JpegCopies::prepare(Progress& progress)
         const int number = static_cast<int>(i) + 1;
         std::error_code error;
         if (!photo.sent && order::isSentAsJpeg(photo.path)
-            && (!std::filesystem::is_regular_file(source(number), error) || !unchangedSinceBegun(photo)))
+            && (!std::filesystem::is_regular_file(pathOf(source(number)), error) || !unchangedSinceBegun(photo)))
             toMake.push_back(number);
     }
     if (toMake.empty())

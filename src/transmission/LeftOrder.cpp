@@ -1,6 +1,8 @@
 #include "transmission/LeftOrder.h"
 
 #include "common/Error.h"
+#include "common/Files.h"
+#include "common/Paths.h"
 #include "transmission/JpegCopies.h"
 
 #include <filesystem>
@@ -47,10 +49,10 @@ std::string setAsideJournalPath(const std::string& journalPath, const OrderJourn
 void setDeclinedOrderAside(const std::string& journalPath, const OrderJournal& journal)
 {
     std::error_code error;
-    std::filesystem::rename(journalPath, setAsideJournalPath(journalPath, journal), error);
+    std::filesystem::rename(pathOf(journalPath), pathOf(setAsideJournalPath(journalPath, journal)), error);
     if (error)
         throw Error("Cannot set the unfinished order aside: " + journalPath + ": " + error.message());
-    removeJpegCopies(std::filesystem::path(journalPath).parent_path().string() + "/");
+    removeJpegCopies(folderPart(journalPath));
 }
 
 } // namespace fotozam::transmission

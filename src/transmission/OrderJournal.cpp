@@ -12,8 +12,6 @@
 #include <map>
 #include <sstream>
 
-#include <sys/stat.h>
-
 namespace fotozam::transmission {
 namespace {
 
@@ -165,15 +163,6 @@ std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
 
 } // namespace
 
-std::optional<FileState> fileState(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return FileState{static_cast<std::uint64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
 bool unchangedSinceBegun(const JournalPhoto& photo)
 {
     const std::optional<FileState> now = fileState(photo.path);
@@ -323,7 +312,7 @@ void JournalWriter::write(const OrderJournal& journal)
 
 std::optional<OrderJournal> readJournal(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(pathOf(path), std::ios::binary);
     if (!file)
         return std::nullopt;
     std::ostringstream text;
@@ -334,13 +323,13 @@ std::optional<OrderJournal> readJournal(const std::string& path)
 void setJournalAside(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::rename(path, path + ".uszkodzony", ignored);
+    std::filesystem::rename(pathOf(path), pathOf(path + ".uszkodzony"), ignored);
 }
 
 void removeJournal(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(pathOf(path), ignored);
 }
 
 } // namespace fotozam::transmission

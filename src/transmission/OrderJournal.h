@@ -7,6 +7,7 @@
 // has gone through.
 
 #include "common/Error.h"
+#include "common/Files.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,12 +39,6 @@ struct JournalPhoto {
     friend bool operator==(const JournalPhoto&, const JournalPhoto&) = default;
 };
 
-// A file's size and time of change (nanoseconds since 1970), or none when it cannot be read.
-struct FileState {
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-};
-std::optional<FileState> fileState(const std::string& path);
 // Whether the photo's file is still as it was when its order began (same size and time of change).
 bool unchangedSinceBegun(const JournalPhoto& photo);
 

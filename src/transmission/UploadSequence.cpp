@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Cp1250.h"
 #include "common/Error.h"
+#include "common/Files.h"
 #include "common/Latin.h"
 #include "common/Paths.h"
 #include "net/NetError.h"
@@ -406,9 +407,9 @@ std::optional<std::pair<std::string, std::string>> unreadablePhoto(const OrderJo
         if (photo.sent)
             continue;
         std::error_code error;
-        if (!std::filesystem::is_regular_file(photo.path, error))
+        if (!std::filesystem::is_regular_file(pathOf(photo.path), error))
             return std::pair{photo.path, error ? error.message() : std::string("not a regular file")};
-        if (!std::ifstream(photo.path, std::ios::binary))
+        if (!std::ifstream(pathOf(photo.path), std::ios::binary))
             return std::pair{photo.path, std::string("cannot be read")};
     }
     return std::nullopt;
@@ -653,7 +654,7 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
         ~CopiesFollowTheJournal()
         {
             std::error_code error;
-            if (!std::filesystem::exists(journalPath(order), error) && !error)
+            if (!std::filesystem::exists(pathOf(journalPath(order)), error) && !error)
                 removeJpegCopies(order.programDir);
         }
     } copiesFollowTheJournal{order};

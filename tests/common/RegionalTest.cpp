@@ -32,6 +32,28 @@ TEST(Regional, ReadsSeparatorsAndPatternsFromTheLocaleDescription)
     }
 }
 
+// Windows describes a locale in its own pattern letters; the same settings must come out.
+TEST(Regional, ReadsSeparatorsAndPatternsFromWindowsLocaleInfo)
+{
+    const LocaleCase cases[] = {
+        {"pl-PL", ",", "dd.MM.yyyy", "HH:mm:ss", ",", ".", "dd/MM/yyyy", ":", "hh:mm", "hh:mm:ss"},
+        {"en-US", ".", "M/d/yyyy", "h:mm:ss tt", ".", "/", "M/d/yyyy", ":", "h:mm AMPM", "h:mm:ss AMPM"},
+        {"ISO", ".", "yyyy-MM-dd", "H:mm:ss", ".", "-", "yyyy/MM/dd", ":", "h:mm", "h:mm:ss"},
+        {"quoted text", ",", "dd.MM.yyyy' r.'", "HH.mm.ss", ",", ".", "dd/MM/yyyy r.", ".", "hh:mm", "hh:mm:ss"},
+        {"zh-CN", ".", "yyyy/M/d", "tt h:mm:ss", ".", "/", "yyyy/M/d", ":", "AMPM h:mm", "AMPM h:mm:ss"},
+    };
+    for (const auto& c : cases) {
+        const Regional r = Regional::fromWindowsLocaleInfo(c.radix, c.dateFormat, c.timeFormat, "AM", "PM");
+        EXPECT_EQ(r.decimalSeparator, c.decimal) << c.name;
+        EXPECT_EQ(r.dateSeparator, c.dateSeparator) << c.name;
+        EXPECT_EQ(r.shortDateFormat, c.shortDate) << c.name;
+        EXPECT_EQ(r.timeSeparator, c.timeSeparator) << c.name;
+        EXPECT_EQ(r.shortTimeFormat, c.shortTime) << c.name;
+        EXPECT_EQ(r.longTimeFormat, c.longTime) << c.name;
+        EXPECT_EQ(r.pmDesignator, c.shortTime.find("AMPM") != std::string::npos ? "PM" : "") << c.name;
+    }
+}
+
 TEST(Regional, KeepsDesignatorsOnlyForATwelveHourClock)
 {
     EXPECT_EQ(Regional::fromLocaleInfo(".", "%D", "%I:%M:%S %p", "AM", "PM").pmDesignator, "PM");

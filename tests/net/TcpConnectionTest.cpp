@@ -1,5 +1,6 @@
 #include "net/TcpConnection.h"
 
+#include "common/Files.h"
 #include "net/FtpClient.h"
 #include "net/NetError.h"
 #include "net/SmtpClient.h"
@@ -145,7 +146,7 @@ TEST(TcpConnection, AFileSentTellsTheBytesThePeerTookNotThoseHandedOver)
     TcpConnection connection = TcpConnection::connect("127.0.0.1", peer.port());
     const auto accepted = peer.accept();
     connection.setStallTimeout(std::chrono::milliseconds(300));
-    const int file = ::open(folder.file("big.jpg").c_str(), O_RDONLY);
+    FileForReading file(folder.file("big.jpg"));
     std::size_t told = 0;
     int toldMoreThanTaken = 0;
     EXPECT_THROW(connection.sendFile(file, 32 << 20,
@@ -157,7 +158,6 @@ TEST(TcpConnection, AFileSentTellsTheBytesThePeerTookNotThoseHandedOver)
                                      }),
                  TimeoutError)
         << "the peer reads nothing";
-    ::close(file);
     EXPECT_GT(told, 0u);
     EXPECT_EQ(toldMoreThanTaken, 0);
     EXPECT_GT(connection.unsentBytes(), 0u) << "bytes were handed over that the peer never took";

@@ -1,0 +1,69 @@
+#include "common/AtomicFilePlatform.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+namespace fotozam::atomic_file {
+namespace {
+
+std::wstring sixLettersOrDigits()
+{
+    static constexpr wchar_t kCharacters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kCharacters) - 2);
+    std::wstring text;
+    for (int i = 0; i < 6; ++i)
+        text += kCharacters[pick(random)];
+    return text;
+}
+
+// A new temporary file opened without sharing: no other writer can take it for a killed one's while
+// this one holds it.
+HANDLE createTemporary(const std::filesystem::path& prefix, std::wstring& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix.native() + sixLettersOrDigits();
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+// A living writer holds its temporary file open without sharing, so it cannot be deleted.
+void removeIfAbandoned(const std::filesystem::path& temporary)
+{
+    ::DeleteFileW(temporary.c_str());
+}
+
+// The new file has the folder's inherited permissions, as every file made in the customer's folder.
+bool writeAndReplace(const std::filesystem::path& target, const std::filesystem::path& temporaryPrefix, std::string_view bytes)
+{
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    std::wstring temporary;
+    const HANDLE file = createTemporary(temporaryPrefix, temporary);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        DWORD n = 0;
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        written = ::WriteFile(file, bytes.data() + done, piece, &n, nullptr) && n > 0;
+        done += n;
+    }
+    written = ::FlushFileBuffers(file) && written;
+    ::CloseHandle(file);
+    // Replacing an existing file in one step; rename() would refuse a target that exists.
+    written = written && ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!written)
+        ::DeleteFileW(temporary.c_str());
+    return written;
+}
+
+} // namespace fotozam::atomic_file

@@ -1,0 +1,217 @@
+#include "net/Sockets.h"
+
+#include "common/SystemError.h"
+#include "net/NetError.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace fotozam::net::sockets {
+namespace {
+
+SOCKET handleOf(Socket socket)
+{
+    return static_cast<SOCKET>(socket);
+}
+
+// Winsock serves a process only after WSAStartup; the process's end cleans up after it.
+void startWinsock()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data{};
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+int clampedLength(std::size_t size)
+{
+    return static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+}
+
+} // namespace
+
+Resolved resolve(const std::string& host, int port, bool numericOnly)
+{
+    startWinsock();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    Resolved resolved;
+    if (result != 0) {
+        resolved.notAnAddress = numericOnly && result == EAI_NONAME;
+        resolved.error = systemErrorText(result);
+        return resolved;
+    }
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        Address address;
+        address.length = static_cast<int>(std::min<std::size_t>(a->ai_addrlen, address.bytes.size()));
+        address.family = a->ai_family;
+        std::memcpy(address.bytes.data(), a->ai_addr, static_cast<std::size_t>(address.length));
+        resolved.addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    return resolved;
+}
+
+// Not inherited by programs this one starts (WSA_FLAG_NO_HANDLE_INHERIT), as CLOEXEC on POSIX.
+Socket open(int family)
+{
+    startWinsock();
+    const SOCKET socket = ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET)
+        throw NetError("socket: " + errorText(::WSAGetLastError()));
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
+        const int error = ::WSAGetLastError();
+        ::closesocket(socket);
+        throw NetError("socket: " + errorText(error));
+    }
+    return static_cast<Socket>(socket);
+}
+
+void close(Socket socket)
+{
+    ::closesocket(handleOf(socket));
+}
+
+int beginConnect(Socket socket, const Address& address)
+{
+    if (::connect(handleOf(socket), reinterpret_cast<const sockaddr*>(address.bytes.data()), address.length) == 0)
+        return 0;
+    const int error = ::WSAGetLastError();
+    return error == WSAEWOULDBLOCK ? 0 : error;
+}
+
+int pendingError(Socket socket)
+{
+    int error = 0;
+    int length = sizeof error;
+    return ::getsockopt(handleOf(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0
+               ? error
+               : ::WSAGetLastError();
+}
+
+void sendAtOnce(Socket socket)
+{
+    const BOOL on = TRUE;
+    ::setsockopt(handleOf(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+// select rather than WSAPoll: WSAPoll does not report a connection that was refused.
+int waitFor(Socket socket, short readiness, int milliseconds)
+{
+    if (socket == kNoSocket) {
+        ::Sleep(static_cast<DWORD>(milliseconds));
+        return 0;
+    }
+    fd_set readable, writable, failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    if (readiness & kReadable)
+        FD_SET(handleOf(socket), &readable);
+    if (readiness & kWritable)
+        FD_SET(handleOf(socket), &writable);
+    FD_SET(handleOf(socket), &failed);
+    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    const int ready = ::select(0, &readable, &writable, &failed, &limit);
+    return ready == SOCKET_ERROR ? -1 : ready;
+}
+
+long receive(Socket socket, char* buffer, std::size_t size)
+{
+    const int n = ::recv(handleOf(socket), buffer, clampedLength(size), 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+long transmit(Socket socket, const char* bytes, std::size_t size)
+{
+    const int n = ::send(handleOf(socket), bytes, clampedLength(size), 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+bool peerHasClosed(Socket socket)
+{
+    if (waitFor(socket, kReadable, 0) <= 0)
+        return false;
+    char byte;
+    const int n = ::recv(handleOf(socket), &byte, 1, MSG_PEEK);
+    return n == 0 || (n == SOCKET_ERROR && !isRetry(::WSAGetLastError()));
+}
+
+void endSending(Socket socket)
+{
+    ::shutdown(handleOf(socket), SD_SEND);
+}
+
+// Winsock does not say how much of its send buffer the peer has yet to take.
+std::size_t unsentBytes(Socket)
+{
+    return 0;
+}
+
+std::optional<Address> peerAddressWithPort(Socket socket, int port)
+{
+    Address address;
+    auto* peer = reinterpret_cast<sockaddr_storage*>(address.bytes.data());
+    int length = sizeof(sockaddr_storage);
+    if (::getpeername(handleOf(socket), reinterpret_cast<sockaddr*>(peer), &length) != 0)
+        return std::nullopt;
+    if (peer->ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(peer)->sin6_port = htons(static_cast<u_short>(port));
+    else
+        reinterpret_cast<sockaddr_in*>(peer)->sin_port = htons(static_cast<u_short>(port));
+    address.length = length;
+    address.family = peer->ss_family;
+    return address;
+}
+
+std::string localAddressText(Socket socket)
+{
+    sockaddr_storage local{};
+    int length = sizeof local;
+    char text[NI_MAXHOST] = {};
+    if (::getsockname(handleOf(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
+std::string hostName()
+{
+    startWinsock();
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
+int lastSocketError()
+{
+    return ::WSAGetLastError();
+}
+
+bool isRetry(int error)
+{
+    return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS;
+}
+
+bool isTimeout(int error)
+{
+    return error == WSAETIMEDOUT;
+}
+
+std::string errorText(int error)
+{
+    return systemErrorText(error);
+}
+
+} // namespace fotozam::net::sockets
