@@ -2,42 +2,21 @@
 
 #include <optional>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace fotozam::test {
 namespace {
 
 constexpr int kSliceMs = 2;
 
-int connectToServer(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
 // Passes on what one side has; false when it closed.
-bool pass(int from, int to, std::string* read)
+bool pass(loopback::Socket from, loopback::Socket to, std::string* read)
 {
     char chunk[65536];
-    const auto n = ::recv(from, chunk, sizeof chunk, 0);
+    const long n = loopback::receive(from, chunk, sizeof chunk);
     if (n <= 0)
         return false;
     if (read)
         read->assign(chunk, static_cast<std::size_t>(n));
-    return ::send(to, chunk, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+    return loopback::send(to, chunk, static_cast<std::size_t>(n)) == n;
 }
 
 } // namespace
@@ -67,33 +46,30 @@ void CuttingProxy::accept()
         std::optional<ServerSocket> client = listener_.accept(std::chrono::milliseconds(20));
         if (!client)
             continue;
-        const int fd = ::dup(client->descriptor());
+        const loopback::Socket socket = client->release();
         const int connection = static_cast<int>(relays_.size()) + 1;
-        relays_.emplace_back([this, fd, connection] { relay(fd, connection); });
+        relays_.emplace_back([this, socket, connection] { relay(socket, connection); });
     }
 }
 
-void CuttingProxy::relay(int client, int connection)
+void CuttingProxy::relay(loopback::Socket client, int connection)
 {
-    const int server = connectToServer(serverPort_);
+    const loopback::Socket server = loopback::connect(serverPort_);
     // Commands and replies pass at once, as over a plain network path: no wait for an ACK to gather them.
-    const int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (server >= 0)
-        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    loopback::sendAtOnce(client);
+    if (server != loopback::kNoSocket)
+        loopback::sendAtOnce(server);
     std::optional<std::chrono::steady_clock::time_point> cutAt;
-    bool open = server >= 0;
+    bool open = server != loopback::kNoSocket;
     while (open && !stopping_) {
         if (cutAt && std::chrono::steady_clock::now() >= *cutAt) {
             ++cutsMade_;
             break;
         }
-        pollfd both[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-        if (::poll(both, 2, kSliceMs) <= 0)
-            continue;
-        if (both[0].revents)
+        const int readable = loopback::readableOf(client, server, kSliceMs);
+        if (readable & 1)
             open = pass(client, server, nullptr);
-        if (open && both[1].revents) {
+        if (open && (readable & 2)) {
             std::string read;
             open = pass(server, client, &read);
             const std::lock_guard lock(mutex_);
@@ -106,11 +82,11 @@ void CuttingProxy::relay(int client, int connection)
             }
         }
     }
-    ::shutdown(client, SHUT_RDWR);
-    ::close(client);
-    if (server >= 0) {
-        ::shutdown(server, SHUT_RDWR);
-        ::close(server);
+    loopback::shutdown(client);
+    loopback::close(client);
+    if (server != loopback::kNoSocket) {
+        loopback::shutdown(server);
+        loopback::close(server);
     }
 }
 

@@ -40,7 +40,7 @@ public:
 
 private:
     void accept();
-    void relay(int client, int connection);
+    void relay(loopback::Socket client, int connection);
 
     const int serverPort_;
     Listener listener_;

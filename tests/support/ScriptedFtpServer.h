@@ -57,7 +57,7 @@ private:
     std::atomic<std::size_t> readRate_{0};
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> filesByPath_;
-    std::map<int, std::string> directories_;  // each session's, by its socket; "" is the root
+    std::map<loopback::Socket, std::string> directories_;  // each session's, by its socket; "" is the root
 };
 
 } // namespace fotozam::test

@@ -1,15 +1,8 @@
 #include "support/ScriptedServer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 #include <utility>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace fotozam::test {
 namespace {
@@ -23,15 +16,9 @@ std::string upper(std::string text)
     return text;
 }
 
-bool readable(int fd, int timeoutMs)
-{
-    pollfd waiting{fd, POLLIN, 0};
-    return ::poll(&waiting, 1, timeoutMs) > 0;
-}
-
 } // namespace
 
-ServerSocket::ServerSocket(ServerSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
+ServerSocket::ServerSocket(ServerSocket&& other) noexcept : fd_(std::exchange(other.fd_, loopback::kNoSocket)), buffer_(std::move(other.buffer_)) {}
 
 ServerSocket::~ServerSocket()
 {
@@ -40,21 +27,21 @@ ServerSocket::~ServerSocket()
 
 bool ServerSocket::send(std::string_view bytes)
 {
-    while (fd_ >= 0 && !bytes.empty()) {
-        const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    while (isOpen() && !bytes.empty()) {
+        const long n = loopback::send(fd_, bytes.data(), bytes.size());
         if (n <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return fd_ >= 0;
+    return isOpen();
 }
 
 bool ServerSocket::fill()
 {
-    if (fd_ < 0 || !readable(fd_, kWaitMs))
+    if (!isOpen() || !loopback::readable(fd_, kWaitMs))
         return false;
     char chunk[65536];
-    const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
+    const long n = loopback::receive(fd_, chunk, sizeof chunk);
     if (n <= 0)
         return false;
     buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -91,22 +78,12 @@ std::string ServerSocket::readBytes(std::size_t count)
 
 void ServerSocket::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (isOpen())
+        loopback::close(fd_);
+    fd_ = loopback::kNoSocket;
 }
 
-Listener::Listener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0
-        || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
-}
+Listener::Listener() : fd_(loopback::listen(port_)) {}
 
 Listener::~Listener()
 {
@@ -115,19 +92,19 @@ Listener::~Listener()
 
 std::optional<ServerSocket> Listener::accept(std::chrono::milliseconds timeout)
 {
-    if (fd_ < 0 || !readable(fd_, static_cast<int>(timeout.count())))
+    if (fd_ == loopback::kNoSocket)
         return std::nullopt;
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    const loopback::Socket socket = loopback::accept(fd_, static_cast<int>(timeout.count()));
+    if (socket == loopback::kNoSocket)
         return std::nullopt;
-    return ServerSocket(fd);
+    return ServerSocket(socket);
 }
 
 void Listener::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (fd_ != loopback::kNoSocket)
+        loopback::close(fd_);
+    fd_ = loopback::kNoSocket;
 }
 
 ScriptedServer::ScriptedServer(std::string greeting) : greeting_(std::move(greeting)), thread_([this] { run(); }) {}
@@ -137,8 +114,8 @@ ScriptedServer::~ScriptedServer()
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        if (activeSession_ >= 0)
-            ::shutdown(activeSession_, SHUT_RDWR);
+        if (activeSession_ != loopback::kNoSocket)
+            loopback::shutdown(activeSession_);
     }
     thread_.join();
 }
@@ -232,7 +209,7 @@ void ScriptedServer::run()
             serve(std::move(*session));
             const std::lock_guard lock(mutex_);
             serving_ = false;
-            activeSession_ = -1;
+            activeSession_ = loopback::kNoSocket;
         }
     }
 }

@@ -5,6 +5,8 @@
 // table by its verb, plays one-shot faults, records every line it receives, and records any command
 // it was not told about (answering it "500"), so that a test can fail loudly on it.
 
+#include "support/LoopbackSockets.h"
+
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fotozam::test {
@@ -21,7 +24,7 @@ namespace fotozam::test {
 // The server's end of one connection (a control connection or a data connection).
 class ServerSocket {
 public:
-    explicit ServerSocket(int fd) : fd_(fd) {}
+    explicit ServerSocket(loopback::Socket socket) : fd_(socket) {}
     ServerSocket(ServerSocket&& other) noexcept;
     ServerSocket(const ServerSocket&) = delete;
     ServerSocket& operator=(const ServerSocket&) = delete;
@@ -38,15 +41,17 @@ public:
     // At least count bytes or what came before the peer closed.
     std::string readBytes(std::size_t count);
     void close();
-    bool isOpen() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
+    bool isOpen() const { return fd_ != loopback::kNoSocket; }
+    loopback::Socket descriptor() const { return fd_; }
+    // The socket, now the caller's to close.
+    loopback::Socket release() { return std::exchange(fd_, loopback::kNoSocket); }
     // What has arrived but not been read as lines yet: for checking that a client sent commands
     // in one batch.
     const std::string& buffered() const { return buffer_; }
 
 private:
     bool fill();
-    int fd_;
+    loopback::Socket fd_;
     std::string buffer_;
 };
 
@@ -63,8 +68,8 @@ public:
     void close();
 
 private:
-    int fd_;
     int port_ = 0;
+    loopback::Socket fd_;
 };
 
 class ScriptedServer {
@@ -117,7 +122,7 @@ private:
     std::vector<std::string> unexpected_;
     bool serving_ = false;
     int connections_ = 0;
-    int activeSession_ = -1;
+    loopback::Socket activeSession_ = loopback::kNoSocket;
     bool stopping_ = false;
     std::thread thread_;
 };

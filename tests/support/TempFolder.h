@@ -2,19 +2,29 @@
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 
+#include "common/Files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 namespace fotozam::test {
 
 class TempFolder {
 public:
+    // Made by this test alone: a name taken already is passed over.
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fotozam-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() / ("fotozam-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_))
+                return;
+        }
+        throw std::runtime_error("no temporary folder");
     }
     ~TempFolder()
     {
@@ -25,8 +35,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     // The full path of a file in the folder.
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return utf8Of(path_ / pathOf(name)); }
+    std::string path() const { return utf8Of(path_); }
 
 private:
     std::filesystem::path path_;
@@ -34,13 +44,13 @@ private:
 
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(pathOf(path), std::ios::binary) << bytes;
 }
 
 } // namespace fotozam::test
