@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
+.PHONY: deps build run lab test test-windows bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
 
 FUZZ_SECONDS ?= 60
 # The commit of the last package that kept the laboratory's files in /opt/fotozam: the package check
@@ -56,6 +56,7 @@ test: build
 	cmake --preset thread
 	cmake --build --preset thread
 	ctest --preset thread
+	$(MAKE) --no-print-directory test-windows
 	$(MAKE) --no-print-directory package-build
 	@old=$$(tests/e2e/old-package.sh $(BUILD_DIR)/old-package $(UPGRADED_FROM)); status=$$?; \
 	if [ $$status = 3 ]; then echo "No upgrade test: this clone lacks commit $(UPGRADED_FROM)."; old=""; \
@@ -99,10 +100,16 @@ fuzz: deps
 LABORATORY_FILES ?= packaging/laboratory
 
 # The core's libraries for 64-bit Windows (OpenSSL, ICU and the photo formats'), cross-built once
-# from Debian's source packages into ~/.cache/fotozam-windows; the Windows build's groundwork.
-windows-deps: PACKAGES += g++-mingw-w64-x86-64-posix wine
+# from Debian's source packages into ~/.cache/fotozam-windows.
+windows-deps: PACKAGES += g++-mingw-w64-x86-64-posix wine wine64
 windows-deps: deps
 	tools/windows/build-dependencies.sh
+
+# The core and its tests built for 64-bit Windows and run under Wine, in a Wine prefix of the build's own.
+test-windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
 
 package-build: deps
 	cmake --preset package -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))

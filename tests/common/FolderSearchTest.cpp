@@ -1,10 +1,9 @@
 #include "common/FolderSearch.h"
 
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -33,9 +32,12 @@ TEST(FolderSearch, MatchesMasksWholeAndWithoutLetterCase)
 TEST(FolderSearch, FindsTheMatchingFilesOfOneFolderInNameOrder)
 {
     test::TempFolder folder;
-    ASSERT_EQ(::mkfifo(folder.file("pipe.jpg").c_str(), 0600), 0);
-    std::filesystem::create_symlink(folder.file("b.jpg"), folder.file("link.jpg"));
-    std::filesystem::create_symlink(folder.file("brak.jpg"), folder.file("zepsuty.jpg"));
+    // A pipe and links where the system keeps them in folders (not on Windows).
+    const bool pipesAndLinks = test::makeNamedPipe(folder.file("pipe.jpg"));
+    if (pipesAndLinks) {
+        std::filesystem::create_symlink(folder.file("b.jpg"), folder.file("link.jpg"));
+        std::filesystem::create_symlink(folder.file("brak.jpg"), folder.file("zepsuty.jpg"));
+    }
     for (const char* name : {"b.jpg", "A.JPG", "c.jpeg", ".ukryte.jpg", "zdjecia.jpg/", "inne/d.jpg", "e.png"}) {
         const std::string path = folder.file(name);
         if (path.back() == '/')
@@ -45,7 +47,10 @@ TEST(FolderSearch, FindsTheMatchingFilesOfOneFolderInNameOrder)
             test::writeFile(path, "x");
         }
     }
-    EXPECT_EQ(findFiles(folder.path() + "/", "*.jpg"), (std::vector<std::string>{".ukryte.jpg", "A.JPG", "b.jpg", "link.jpg"}));
+    std::vector<std::string> expected = {".ukryte.jpg", "A.JPG", "b.jpg"};
+    if (pipesAndLinks)
+        expected.push_back("link.jpg");
+    EXPECT_EQ(findFiles(folder.path() + "/", "*.jpg"), expected);
     EXPECT_TRUE(findFiles(folder.file("brak"), "*.jpg").empty());
 }
 

@@ -1,5 +1,6 @@
 #include "net/FtpClient.h"
 
+#include "common/Files.h"
 #include "net/NetError.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/TempFolder.h"
@@ -7,14 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace fotozam::net {
 namespace {
@@ -197,9 +194,9 @@ TEST_F(FtpClientTest, APhotoThatChangesWhileItIsSentFailsItsUpload)
 {
     const std::size_t size = 16 << 20;
     const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
-        {"cut short", [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 1 << 20), 0); }},
-        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
-        {"written over", [](const std::string& path) { std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << "JPEG"; }},
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(pathOf(path), 1 << 20); }},
+        {"grown", [](const std::string& path) { std::ofstream(pathOf(path), std::ios::app) << "more"; }},
+        {"written over", [](const std::string& path) { std::fstream(pathOf(path), std::ios::in | std::ios::out | std::ios::binary) << "JPEG"; }},
     };
     client.connect();
     server.readDataAt(32 << 20);
@@ -356,32 +353,6 @@ TEST(FtpHostileServer, ADataConnectionThatIsNeverReadFailsAfterTheTimeOut)
         EXPECT_EQ(std::string(error.what()).rfind("Timed out sending", 0), 0u) << error.what();
     }
     client.disconnect();
-}
-
-// Regression: connecting had no limit of its own, and a host that dropped connection attempts froze
-// the program for over two minutes. A listener whose queue is full drops them the same way.
-TEST(FtpHostileServer, AHostThatDropsConnectionAttemptsFailsAtTheConnectLimit)
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::vector<int> queued;
-    for (int i = 0; i < 4; ++i) {
-        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), length);
-    }
-
-    FtpClient client({.host = "127.0.0.1", .port = ntohs(address.sin_port), .user = "u", .password = "p",
-                      .replyTimeout = std::chrono::milliseconds(300), .connectTimeout = std::chrono::milliseconds(300)});
-    EXPECT_THROW(client.connect(), TimeoutError);
-    for (const int fd : queued)
-        ::close(fd);
-    ::close(listener);
 }
 
 // A program with windows repaints them from the hook while a server keeps it waiting.

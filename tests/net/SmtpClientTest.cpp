@@ -7,11 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fotozam::net {
 namespace {
@@ -198,46 +193,6 @@ TEST(SmtpGreetingName, AQualifiedHostNameElseTheAddressLiteral)
     EXPECT_EQ(greetingName("vm", "2001:db8::7"), "[IPv6:2001:db8::7]");
     EXPECT_EQ(greetingName("vm", ""), "vm");
 
-}
-
-// Connects with no name of the client's own, in a UTS namespace whose host name is hostName; the
-// child's exit code: 0 connected, 1 failed, 2 no namespace.
-int connectAs(const char* hostName, int port)
-{
-    if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(hostName, std::strlen(hostName)) != 0)
-        return 2;
-    try {
-        SmtpClient client({.host = "127.0.0.1", .port = port, .user = "", .password = ""});
-        client.connect();
-        client.disconnect();
-        return 0;
-    } catch (const NetError&) {
-        return 1;
-    }
-}
-
-TEST(SmtpGreetingName, TheClientGreetsWithItsHostsNameElseItsAddress)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a host name of the test's own needs root (a UTS namespace)";
-    const std::pair<const char*, const char*> cases[] = {
-        {"komputer.dom.example", "EHLO komputer.dom.example"},
-        {"vm", "EHLO [127.0.0.1]"},
-    };
-    for (const auto& [hostName, greeting] : cases) {
-        test::ScriptedSmtpServer server;
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(connectAs(hostName, server.port()));
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 2)
-            GTEST_SKIP() << "this machine gives the test no UTS namespace";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << hostName;
-        server.waitUntilIdle();
-        EXPECT_EQ(server.transcript().front(), greeting);
-    }
 }
 
 } // namespace

@@ -278,5 +278,32 @@ TEST(TcpConnection, AStopFromTheWaitHookEndsEveryWaitCleanlyAndNeverReachesTheCl
     }
 }
 
+// Regression: connecting had no limit of its own, and a host that dropped connection attempts froze
+// the program for over two minutes. A listener whose queue is full drops them the same way on Linux
+// (Windows refuses them instead).
+TEST(FtpHostileServer, AHostThatDropsConnectionAttemptsFailsAtTheConnectLimit)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), length);
+    }
+
+    FtpClient client({.host = "127.0.0.1", .port = ntohs(address.sin_port), .user = "u", .password = "p",
+                      .replyTimeout = std::chrono::milliseconds(300), .connectTimeout = std::chrono::milliseconds(300)});
+    EXPECT_THROW(client.connect(), TimeoutError);
+    for (const int fd : queued)
+        ::close(fd);
+    ::close(listener);
+}
+
 } // namespace
 } // namespace fotozam::net

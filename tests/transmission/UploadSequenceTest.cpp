@@ -8,12 +8,12 @@
 #include "support/RecordingProgress.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/ScriptedSmtpServer.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace fotozam::transmission {
 namespace {
@@ -368,10 +368,11 @@ TEST_F(SendOrderTest, AStopInAWaitEndsTheOrderLoggedOut)
 // other photo had gone. It is found before the order directory is made.
 TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrderBeforeAnythingIsSent)
 {
-    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
-        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
-        {"a named pipe", [](const std::string& path) { std::filesystem::remove(path); ::mkfifo(path.c_str(), 0600); }},
-        {"a directory", [](const std::string& path) { std::filesystem::remove(path); std::filesystem::create_directory(path); }},
+    // Each change says whether the system could make it (Windows keeps no pipe in a folder).
+    const std::pair<const char*, std::function<bool(const std::string&)>> changes[] = {
+        {"deleted", [](const std::string& path) { return std::filesystem::remove(pathOf(path)); }},
+        {"a named pipe", [](const std::string& path) { std::filesystem::remove(pathOf(path)); return test::makeNamedPipe(path); }},
+        {"a directory", [](const std::string& path) { std::filesystem::remove(pathOf(path)); return std::filesystem::create_directory(pathOf(path)); }},
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
@@ -391,7 +392,8 @@ TEST_F(SendOrderTest, APhotoThatIsNoLongerAFileStopsTheOrderBeforeAnythingIsSent
             list.setIlosc(1);
             list.post();
         }
-        change(here.file("b.jpg"));
+        if (!change(here.file("b.jpg")))
+            continue;
         test::RecordingProgress shown;
         Regional run = Regional::polish();
         SendOrder(o, list, clock, run, shown);
