@@ -34,8 +34,9 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The full path of a file in the folder.
-    std::string file(const std::string& name) const { return utf8Of(path_ / pathOf(name)); }
+    // The full path of a file in the folder, in the system's own form ("sub/a.jpg" gives "…\\sub\\a.jpg"
+    // on Windows).
+    std::string file(const std::string& name) const { return utf8Of((path_ / pathOf(name)).make_preferred()); }
     std::string path() const { return utf8Of(path_); }
 
 private:

@@ -1,6 +1,7 @@
 #include "transmission/UploadSequence.h"
 
 #include "common/Cp1250.h"
+#include "common/Paths.h"
 #include "order/PhotoConversion.h"
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
@@ -32,22 +33,22 @@ protected:
     // A photo file with the given bytes, added to the list as a loose photo or with its folder.
     void add(const std::string& relativePath, bool withFolder, const std::string& bytes = "JPEG")
     {
-        const std::filesystem::path path = std::filesystem::path(folder.path()) / "photos" / relativePath;
-        std::filesystem::create_directories(path.parent_path());
-        test::writeFile(path.string(), bytes.empty() ? relativePath : bytes);
+        const std::string path = folder.file("photos/" + relativePath);
+        std::filesystem::create_directories(pathOf(path).parent_path());
+        test::writeFile(path, bytes.empty() ? relativePath : bytes);
         photos.append();
-        photos.setPlik(path.string());
+        photos.setPlik(path);
         if (withFolder)
-            photos.setKat(path.parent_path().string() + "/");
-        photos.setNazwa(path.filename().string());
+            photos.setKat(folderPart(path));
+        photos.setNazwa(fileNamePart(path));
         photos.setIlosc(1);
         photos.post();
     }
 
     std::string dirOf(const std::string& relativeFolder)
     {
-        std::string name = folder.path() + "/photos/" + relativeFolder + "/";
-        std::replace(name.begin(), name.end(), '/', '_');
+        std::string name = EnsureTrailingDelimiter(folder.file("photos/" + relativeFolder));
+        std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
         return name;
     }
 
