@@ -1,5 +1,7 @@
 #include "common/Paths.h"
 
+#include "common/Files.h"
+
 #include <gtest/gtest.h>
 
 namespace fotozam {
@@ -55,13 +57,14 @@ TEST(Paths, ApplicationTitleIsTheFileNameUpToItsFirstFullStopInLowerCase)
         {"/x/Łódź", "Łódź"},
         {"/x/.hidden", ""},
     };
+    // Each path in the running system's own form.
     for (const auto& [path, title] : cases)
-        EXPECT_EQ(applicationTitle(path), title) << path;
+        EXPECT_EQ(applicationTitle(utf8Of(pathOf(path).make_preferred())), title) << path;
 }
 
 TEST(Paths, FindsTheRunningExecutable)
 {
-    EXPECT_EQ(fileNamePart(executablePath()), "common_tests");
+    EXPECT_EQ(utf8Of(pathOf(fileNamePart(executablePath())).stem()), "common_tests");
 }
 
 } // namespace
