@@ -51,19 +51,11 @@ mv "$work/lab/web/.setcen.txt" "$work/published.txt"
 "$work/program/fotozam" > "$work/program.log" 2>&1 &
 pids+=($!)
 # The designed box comes before the form.
-for _ in $(seq 1 100); do
-    [ -n "$(xdotool search --onlyvisible --name "^Information\$" 2>/dev/null)" ] && break
-    sleep 0.1
-done
+wait_for_window "^Information\$" > /dev/null
 sleep 0.5
 shot "1-price-list-out-of-date-box"
 xdotool key --clearmodifiers Return
-form=""
-for _ in $(seq 1 100); do
-    form=$(xdotool search --onlyvisible --name "zamówienie odbitek" 2>/dev/null | head -n 1 || true)
-    [ -n "$form" ] && break
-    sleep 0.1
-done
+form=$(wait_for_window "zamówienie odbitek")
 [ -n "$form" ] || { echo "the form did not come" >&2; shot "missing-form"; exit 1; }
 sleep 1
 shot "2-download-failed-box"

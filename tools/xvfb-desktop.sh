@@ -13,3 +13,14 @@ start_desktop() {
 }
 
 shot() { import -window root "$output/$1.png"; echo "screenshot: $output/$1.png"; }
+
+# The first visible window whose name matches the pattern, waited for up to 10 s; empty when none came.
+wait_for_window() {
+    local found=""
+    for _ in $(seq 1 100); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}

@@ -45,6 +45,30 @@ bool isSeparatorCandidate(char c)
     return c != ' ' && c != '%' && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
 }
 
+// A date pattern's character that is no conversion: the first separator met, and each one like it,
+// becomes "/" (the date separator's place); anything else is copied.
+void addDateCharacter(Regional& regional, char c)
+{
+    if (isSeparatorCandidate(c) && (regional.dateSeparator.empty() || regional.dateSeparator[0] == c)) {
+        regional.dateSeparator = std::string(1, c);
+        regional.shortDateFormat += '/';
+    } else {
+        regional.shortDateFormat += c;
+    }
+}
+
+// The time separator: the first separator in pattern between the hour (from) and the minutes (to);
+// ":" when there is none or either is missing.
+std::string timeSeparatorBetween(const std::string& pattern, std::size_t from, std::size_t to)
+{
+    if (from == std::string::npos || to == std::string::npos)
+        return ":";
+    for (std::size_t i = from; i < to && i < pattern.size(); ++i)
+        if (isSeparatorCandidate(pattern[i]))
+            return std::string(1, pattern[i]);
+    return ":";
+}
+
 // The short and long time patterns from the hour's letters, with the designators where the clock
 // counts twelve hours.
 void setTimeFormats(Regional& regional, const std::string& hourPart, bool twelveHour, bool designatorInFront,
@@ -83,11 +107,8 @@ Regional Regional::fromLocaleInfo(const std::string& radix, const std::string& d
             case 'y': regional.shortDateFormat += "yy"; break;
             default: break;
             }
-        } else if (isSeparatorCandidate(c) && (regional.dateSeparator.empty() || regional.dateSeparator[0] == c)) {
-            regional.dateSeparator = std::string(1, c);
-            regional.shortDateFormat += '/';
         } else {
-            regional.shortDateFormat += c;
+            addDateCharacter(regional, c);
         }
     }
     if (regional.dateSeparator.empty())
@@ -97,15 +118,7 @@ Regional Regional::fromLocaleInfo(const std::string& radix, const std::string& d
     const auto hour = findConversion(time, "HkIl");
     const char hourLetter = hour == std::string::npos ? 'H' : time[hour + 1];
     const std::string hourPart = hourLetter == 'H' || hourLetter == 'I' ? "hh" : "h";
-    regional.timeSeparator = ":";
-    const auto minute = findConversion(time, "M");
-    if (hour != std::string::npos && minute != std::string::npos && minute > hour) {
-        for (std::size_t i = hour + 2; i < minute; ++i)
-            if (isSeparatorCandidate(time[i])) {
-                regional.timeSeparator = std::string(1, time[i]);
-                break;
-            }
-    }
+    regional.timeSeparator = timeSeparatorBetween(time, hour == std::string::npos ? hour : hour + 2, findConversion(time, "M"));
     const auto designator = findConversion(time, "p");
     setTimeFormats(regional, hourPart, hourLetter == 'I' || hourLetter == 'l' || designator != std::string::npos,
                    designator != std::string::npos && hour != std::string::npos && designator < hour, am, pm);
@@ -126,29 +139,19 @@ Regional Regional::fromWindowsLocaleInfo(const std::string& decimal, const std::
     for (const char c : shortDate) {
         if (c == '\'')
             quoted = !quoted;
-        else if (!quoted && isSeparatorCandidate(c) && (regional.dateSeparator.empty() || regional.dateSeparator[0] == c)) {
-            regional.dateSeparator = std::string(1, c);
-            regional.shortDateFormat += '/';
-        } else {
+        else if (quoted)
             regional.shortDateFormat += c;
-        }
+        else
+            addDateCharacter(regional, c);
     }
     if (regional.dateSeparator.empty())
         regional.dateSeparator = "/";
 
     // Time: "H"/"HH" a 24-hour clock, "h"/"hh" a 12-hour one, "t"/"tt" the designator.
     const auto hour = timeFormat.find_first_of("Hh");
-    const auto minute = timeFormat.find('m');
     const auto designator = timeFormat.find('t');
     const bool doubled = hour != std::string::npos && hour + 1 < timeFormat.size() && timeFormat[hour + 1] == timeFormat[hour];
-    regional.timeSeparator = ":";
-    if (hour != std::string::npos && minute != std::string::npos && minute > hour) {
-        for (std::size_t i = hour + 1; i < minute; ++i)
-            if (isSeparatorCandidate(timeFormat[i])) {
-                regional.timeSeparator = std::string(1, timeFormat[i]);
-                break;
-            }
-    }
+    regional.timeSeparator = timeSeparatorBetween(timeFormat, hour == std::string::npos ? hour : hour + 1, timeFormat.find('m'));
     const bool twelveHour = (hour != std::string::npos && timeFormat[hour] == 'h') || designator != std::string::npos;
     setTimeFormats(regional, doubled ? "hh" : "h", twelveHour,
                    designator != std::string::npos && hour != std::string::npos && designator < hour, am, pm);

@@ -35,6 +35,10 @@ struct Resolved {
 };
 Resolved resolve(const std::string& host, int port, bool numericOnly);
 
+// Readies the system's sockets for this process, once (Winsock's start; on POSIX a write to a closed
+// connection made an error instead of a signal). Every operation here that needs it calls it.
+void startUsingSockets();
+
 // A new non-blocking stream socket; throws NetError.
 Socket open(int family);
 void close(Socket socket);

@@ -1,22 +1,17 @@
 #include "net/Sockets.h"
 
+#include "SystemSockets.h"
 #include "net/NetError.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 
-#include <fcntl.h>
 #include <linux/sockios.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace fotozam::net::sockets {
 namespace {
@@ -33,36 +28,16 @@ short pollEvents(short readiness)
 
 } // namespace
 
-Resolved resolve(const std::string& host, int port, bool numericOnly)
+// TLS writes go through write(), which has no MSG_NOSIGNAL.
+void startUsingSockets()
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    Resolved resolved;
-    if (result != 0) {
-        resolved.notAnAddress = numericOnly && result == EAI_NONAME;
-        resolved.error = ::gai_strerror(result);
-        return resolved;
-    }
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        Address address;
-        address.length = static_cast<int>(std::min<std::size_t>(a->ai_addrlen, address.bytes.size()));
-        address.family = a->ai_family;
-        std::memcpy(address.bytes.data(), a->ai_addr, static_cast<std::size_t>(address.length));
-        resolved.addresses.push_back(address);
-    }
-    ::freeaddrinfo(found);
-    return resolved;
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
 Socket open(int family)
 {
-    // TLS writes go through write(), which has no MSG_NOSIGNAL.
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+    startUsingSockets();
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw NetError(std::string("socket: ") + std::strerror(errno));
@@ -133,41 +108,6 @@ std::size_t unsentBytes(Socket socket)
     if (::ioctl(fdOf(socket), SIOCOUTQ, &unsent) != 0 || unsent < 0)
         return 0;
     return static_cast<std::size_t>(unsent);
-}
-
-std::optional<Address> peerAddressWithPort(Socket socket, int port)
-{
-    Address address;
-    auto* peer = reinterpret_cast<sockaddr_storage*>(address.bytes.data());
-    socklen_t length = sizeof(sockaddr_storage);
-    if (::getpeername(fdOf(socket), reinterpret_cast<sockaddr*>(peer), &length) != 0)
-        return std::nullopt;
-    if (peer->ss_family == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(peer)->sin6_port = htons(static_cast<std::uint16_t>(port));
-    else
-        reinterpret_cast<sockaddr_in*>(peer)->sin_port = htons(static_cast<std::uint16_t>(port));
-    address.length = static_cast<int>(length);
-    address.family = peer->ss_family;
-    return address;
-}
-
-std::string localAddressText(Socket socket)
-{
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    char text[NI_MAXHOST] = {};
-    if (::getsockname(fdOf(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
-        || ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
-        return {};
-    return text;
-}
-
-std::string hostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    return name;
 }
 
 int lastSocketError()

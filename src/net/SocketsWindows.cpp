@@ -1,13 +1,9 @@
 #include "net/Sockets.h"
 
-#include "common/SystemError.h"
+#include "SystemSockets.h"
 #include "net/NetError.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 namespace fotozam::net::sockets {
@@ -18,8 +14,15 @@ SOCKET handleOf(Socket socket)
     return static_cast<SOCKET>(socket);
 }
 
+int clampedLength(std::size_t size)
+{
+    return static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+}
+
+} // namespace
+
 // Winsock serves a process only after WSAStartup; the process's end cleans up after it.
-void startWinsock()
+void startUsingSockets()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -28,43 +31,10 @@ void startWinsock()
     });
 }
 
-int clampedLength(std::size_t size)
-{
-    return static_cast<int>(std::min<std::size_t>(size, 1 << 30));
-}
-
-} // namespace
-
-Resolved resolve(const std::string& host, int port, bool numericOnly)
-{
-    startWinsock();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    Resolved resolved;
-    if (result != 0) {
-        resolved.notAnAddress = numericOnly && result == EAI_NONAME;
-        resolved.error = systemErrorText(result);
-        return resolved;
-    }
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        Address address;
-        address.length = static_cast<int>(std::min<std::size_t>(a->ai_addrlen, address.bytes.size()));
-        address.family = a->ai_family;
-        std::memcpy(address.bytes.data(), a->ai_addr, static_cast<std::size_t>(address.length));
-        resolved.addresses.push_back(address);
-    }
-    ::freeaddrinfo(found);
-    return resolved;
-}
-
 // Not inherited by programs this one starts (WSA_FLAG_NO_HANDLE_INHERIT), as CLOEXEC on POSIX.
 Socket open(int family)
 {
-    startWinsock();
+    startUsingSockets();
     const SOCKET socket = ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET)
         throw NetError("socket: " + errorText(::WSAGetLastError()));
@@ -156,42 +126,6 @@ void endSending(Socket socket)
 std::size_t unsentBytes(Socket)
 {
     return 0;
-}
-
-std::optional<Address> peerAddressWithPort(Socket socket, int port)
-{
-    Address address;
-    auto* peer = reinterpret_cast<sockaddr_storage*>(address.bytes.data());
-    int length = sizeof(sockaddr_storage);
-    if (::getpeername(handleOf(socket), reinterpret_cast<sockaddr*>(peer), &length) != 0)
-        return std::nullopt;
-    if (peer->ss_family == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(peer)->sin6_port = htons(static_cast<u_short>(port));
-    else
-        reinterpret_cast<sockaddr_in*>(peer)->sin_port = htons(static_cast<u_short>(port));
-    address.length = length;
-    address.family = peer->ss_family;
-    return address;
-}
-
-std::string localAddressText(Socket socket)
-{
-    sockaddr_storage local{};
-    int length = sizeof local;
-    char text[NI_MAXHOST] = {};
-    if (::getsockname(handleOf(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
-        || ::getnameinfo(reinterpret_cast<sockaddr*>(&local), length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
-        return {};
-    return text;
-}
-
-std::string hostName()
-{
-    startWinsock();
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    return name;
 }
 
 int lastSocketError()

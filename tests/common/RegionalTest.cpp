@@ -11,6 +11,16 @@ struct LocaleCase {
     std::string decimal, dateSeparator, shortDate, timeSeparator, shortTime, longTime;
 };
 
+void expectSettings(const Regional& r, const LocaleCase& c)
+{
+    EXPECT_EQ(r.decimalSeparator, c.decimal) << c.name;
+    EXPECT_EQ(r.dateSeparator, c.dateSeparator) << c.name;
+    EXPECT_EQ(r.shortDateFormat, c.shortDate) << c.name;
+    EXPECT_EQ(r.timeSeparator, c.timeSeparator) << c.name;
+    EXPECT_EQ(r.shortTimeFormat, c.shortTime) << c.name;
+    EXPECT_EQ(r.longTimeFormat, c.longTime) << c.name;
+}
+
 TEST(Regional, ReadsSeparatorsAndPatternsFromTheLocaleDescription)
 {
     const LocaleCase cases[] = {
@@ -21,15 +31,8 @@ TEST(Regional, ReadsSeparatorsAndPatternsFromTheLocaleDescription)
         {"no leading zero", ",", "%e.%m.%Y", "%k.%M.%S", ",", ".", "d/mm/yyyy", ".", "h:mm", "h:mm:ss"},
         {"designator first", ".", "%Y/%m/%d", "%p %l:%M:%S", ".", "/", "yyyy/mm/dd", ":", "AMPM h:mm", "AMPM h:mm:ss"},
     };
-    for (const auto& c : cases) {
-        const Regional r = Regional::fromLocaleInfo(c.radix, c.dateFormat, c.timeFormat, "AM", "PM");
-        EXPECT_EQ(r.decimalSeparator, c.decimal) << c.name;
-        EXPECT_EQ(r.dateSeparator, c.dateSeparator) << c.name;
-        EXPECT_EQ(r.shortDateFormat, c.shortDate) << c.name;
-        EXPECT_EQ(r.timeSeparator, c.timeSeparator) << c.name;
-        EXPECT_EQ(r.shortTimeFormat, c.shortTime) << c.name;
-        EXPECT_EQ(r.longTimeFormat, c.longTime) << c.name;
-    }
+    for (const auto& c : cases)
+        expectSettings(Regional::fromLocaleInfo(c.radix, c.dateFormat, c.timeFormat, "AM", "PM"), c);
 }
 
 // Windows describes a locale in its own pattern letters; the same settings must come out.
@@ -44,12 +47,7 @@ TEST(Regional, ReadsSeparatorsAndPatternsFromWindowsLocaleInfo)
     };
     for (const auto& c : cases) {
         const Regional r = Regional::fromWindowsLocaleInfo(c.radix, c.dateFormat, c.timeFormat, "AM", "PM");
-        EXPECT_EQ(r.decimalSeparator, c.decimal) << c.name;
-        EXPECT_EQ(r.dateSeparator, c.dateSeparator) << c.name;
-        EXPECT_EQ(r.shortDateFormat, c.shortDate) << c.name;
-        EXPECT_EQ(r.timeSeparator, c.timeSeparator) << c.name;
-        EXPECT_EQ(r.shortTimeFormat, c.shortTime) << c.name;
-        EXPECT_EQ(r.longTimeFormat, c.longTime) << c.name;
+        expectSettings(r, c);
         EXPECT_EQ(r.pmDesignator, c.shortTime.find("AMPM") != std::string::npos ? "PM" : "") << c.name;
     }
 }

@@ -1,9 +1,10 @@
 #include "support/LoopbackSockets.h"
 
+#include "net/Sockets.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace fotozam::test::loopback {
@@ -12,15 +13,6 @@ namespace {
 SOCKET handleOf(Socket socket)
 {
     return static_cast<SOCKET>(socket);
-}
-
-void startWinsock()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-    });
 }
 
 sockaddr_in loopbackAddress(int port)
@@ -41,7 +33,7 @@ int clamped(std::size_t size)
 
 Socket listen(int& port)
 {
-    startWinsock();
+    net::sockets::startUsingSockets();
     const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = loopbackAddress(0);
     int length = sizeof address;
@@ -65,7 +57,7 @@ Socket accept(Socket listener, int timeoutMs)
 
 Socket connect(int port)
 {
-    startWinsock();
+    net::sockets::startUsingSockets();
     const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     const sockaddr_in address = loopbackAddress(port);
     if (socket != INVALID_SOCKET && ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
