@@ -59,7 +59,7 @@ for _ in $(seq 1 100); do [ -f "$work/program/fsrv.ini" ] && break; sleep 0.1; d
 inside env DISPLAY="$display" "$work/program/fotozam" "${photos[@]}" > "$work/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-form=$(wait_for_window "zamówienie odbitek")
+form=$(first_window_matching "zamówienie odbitek")
 [ -n "$form" ] || { echo "the form did not come" >&2; shot "missing-form"; xdotool search --onlyvisible --name . getwindowname %@ >&2 || true; exit 1; }
 sleep 1
 shot "1-form-with-30-photos"

@@ -51,11 +51,11 @@ mv "$work/lab/web/.setcen.txt" "$work/published.txt"
 "$work/program/fotozam" > "$work/program.log" 2>&1 &
 pids+=($!)
 # The designed box comes before the form.
-wait_for_window "^Information\$" > /dev/null
+first_window_matching "^Information\$" > /dev/null
 sleep 0.5
 shot "1-price-list-out-of-date-box"
 xdotool key --clearmodifiers Return
-form=$(wait_for_window "zamówienie odbitek")
+form=$(first_window_matching "zamówienie odbitek")
 [ -n "$form" ] || { echo "the form did not come" >&2; shot "missing-form"; exit 1; }
 sleep 1
 shot "2-download-failed-box"

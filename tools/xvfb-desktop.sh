@@ -15,7 +15,7 @@ start_desktop() {
 shot() { import -window root "$output/$1.png"; echo "screenshot: $output/$1.png"; }
 
 # The first visible window whose name matches the pattern, waited for up to 10 s; empty when none came.
-wait_for_window() {
+first_window_matching() {
     local found=""
     for _ in $(seq 1 100); do
         found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
