@@ -75,25 +75,32 @@ void sendAtOnce(Socket socket)
     ::setsockopt(handleOf(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-// select rather than WSAPoll: WSAPoll does not report a connection that was refused.
+// select rather than WSAPoll, which does not report a connection that was refused. Windows reports a
+// refused connection only among the failed sockets, and Wine's server fails when a socket is in two
+// sets at once: a wait for room to write looks at the socket's pending error between short selects.
 int waitFor(Socket socket, short readiness, int milliseconds)
 {
     if (socket == kNoSocket) {
         ::Sleep(static_cast<DWORD>(milliseconds));
         return 0;
     }
-    fd_set readable, writable, failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    if (readiness & kReadable)
-        FD_SET(handleOf(socket), &readable);
-    if (readiness & kWritable)
-        FD_SET(handleOf(socket), &writable);
-    FD_SET(handleOf(socket), &failed);
-    timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
-    const int ready = ::select(0, &readable, &writable, &failed, &limit);
-    return ready == SOCKET_ERROR ? -1 : ready;
+    constexpr int kErrorLookMilliseconds = 20;
+    for (int left = milliseconds;;) {
+        const int slice = (readiness & kWritable) ? std::min(left, kErrorLookMilliseconds) : left;
+        fd_set waiting;
+        FD_ZERO(&waiting);
+        FD_SET(handleOf(socket), &waiting);
+        timeval limit{slice / 1000, (slice % 1000) * 1000};
+        const int ready = (readiness & kWritable) ? ::select(0, nullptr, &waiting, nullptr, &limit)
+                                                  : ::select(0, &waiting, nullptr, nullptr, &limit);
+        if (ready != 0)
+            return ready == SOCKET_ERROR ? -1 : ready;
+        if ((readiness & kWritable) && pendingError(socket) != 0)
+            return 1;
+        left -= slice;
+        if (left <= 0)
+            return 0;
+    }
 }
 
 long receive(Socket socket, char* buffer, std::size_t size)

@@ -1,18 +1,9 @@
 #include "support/LocalLab.h"
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
+#include "common/Files.h"
+
 #include <sstream>
 #include <stdexcept>
-#include <thread>
-
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fotozam::test {
 namespace {
@@ -30,35 +21,7 @@ int portNamed(const std::string& json, const std::string& name)
 
 LocalLab::LocalLab(std::vector<std::string> extraArguments)
 {
-    std::vector<std::string> arguments = {"/usr/bin/python3", FOTOZAM_SOURCE_DIR "/tools/lab/lab.py", "--folder", folder_.path()};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (::pipe(out) != 0)
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        throw std::runtime_error("cannot start the local laboratory");
-    }
-
-    // The first line says the lab is ready; a lab that says nothing within 20 s failed.
-    std::string line;
-    pollfd waiting{out[0], POLLIN, 0};
-    char c;
-    while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 20000) > 0 && ::read(out[0], &c, 1) == 1)
-        line += c;
-    output_ = out[0];
+    const std::string line = start(extraArguments);
     ftpPort_ = portNamed(line, "ftp");
     smtpPort_ = portNamed(line, "smtp");
     webPort_ = portNamed(line, "web");
@@ -77,35 +40,21 @@ LocalLab::~LocalLab()
     stop();
 }
 
-void LocalLab::stop()
+std::string LocalLab::file(const std::string& name) const
 {
-    if (output_ >= 0)
-        ::close(output_);
-    output_ = -1;
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    for (int waited = 0; waited < 100; ++waited) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    return utf8Of((pathOf(folder_) / pathOf(name)).make_preferred());
 }
 
 std::vector<std::string> LocalLab::ftpEvents() const
 {
     std::vector<std::string> events;
-    std::istringstream lines(readFile(folder_.file("ftp-events.log")));
+    std::istringstream lines(readFile(file("ftp-events.log")));
     for (std::string line; std::getline(lines, line);) {
+        // The lab names files by their Linux paths, on every system.
         const auto space = line.find(' ');
-        events.push_back(space == std::string::npos
-                             ? line
-                             : line.substr(0, space + 1) + std::filesystem::path(line.substr(space + 1)).filename().string());
+        const auto slash = line.find_last_of('/');
+        const auto name = slash == std::string::npos || slash < space ? space + 1 : slash + 1;
+        events.push_back(space == std::string::npos ? line : line.substr(0, space + 1) + line.substr(name));
     }
     return events;
 }

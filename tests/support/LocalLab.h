@@ -1,10 +1,14 @@
 #pragma once
 
 // The local laboratory (tools/lab) started for a test: real FTP, mail and web servers from Debian's
-// packages on 127.0.0.1 at free ports, in a fresh folder. Stopped and removed at the end.
+// packages on 127.0.0.1 at free ports, in a fresh folder. Stopped and removed at the end. A test
+// under Wine has it started on the Linux side by tools/windows/lab-broker.py, and sees its folder as
+// Z:\…
 
 #include "support/TempFolder.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,21 +31,26 @@ public:
     int smtpStartTlsPort() const { return smtpStartTlsPort_; }
     int smtpsPort() const { return smtpsPort_; }
     int httpsPort() const { return httpsPort_; }
-    std::string certificateAuthority() const { return folder_.file("tls/ca.pem"); }
+    std::string certificateAuthority() const { return file("tls/ca.pem"); }
     // The FTP account's root, the folder of received mail, the web server's folder.
-    std::string ftpRoot() const { return folder_.file("ftp"); }
-    std::string mailFolder() const { return folder_.file("mail"); }
-    std::string webRoot() const { return folder_.file("web"); }
+    std::string ftpRoot() const { return file("ftp"); }
+    std::string mailFolder() const { return file("mail"); }
+    std::string webRoot() const { return file("web"); }
     // What the FTP servers saw so far, in order, each file by its name alone: "login", "begin NAME"
     // when an upload started, "end NAME" when it was complete, "cut NAME" when it broke off.
     std::vector<std::string> ftpEvents() const;
 
 private:
+    // Starts the lab with these arguments, sets folder_ and returns its first line (the ports).
+    std::string start(const std::vector<std::string>& extraArguments);
     void stop();
+    // A file of the lab's folder, in the system's own form.
+    std::string file(const std::string& name) const;
 
-    TempFolder folder_;
-    int pid_ = -1;
-    int output_ = -1;  // kept open, so that the lab can go on printing
+    std::optional<TempFolder> ownFolder_;  // POSIX: the folder made for the lab
+    std::string folder_;
+    std::intptr_t process_ = -1;  // POSIX: the lab's process
+    std::intptr_t channel_ = -1;  // POSIX: its output, kept open so that it can go on printing; Windows: the broker's connection
     int ftpPort_ = 0;
     int smtpPort_ = 0;
     int webPort_ = 0;
