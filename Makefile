@@ -105,8 +105,9 @@ windows-deps: PACKAGES += g++-mingw-w64-x86-64-posix wine wine64
 windows-deps: deps
 	tools/windows/build-dependencies.sh
 
-# The core and its tests built for 64-bit Windows and run under Wine, in a Wine prefix of the build's own.
-test-windows: windows-deps
+# The core and its tests built for 64-bit Windows and run under Wine, in a Wine prefix of the build's own;
+# the Linux build sends the sample order the Windows one is compared with.
+test-windows: windows-deps build
 	cmake --preset windows
 	cmake --build --preset windows
 	ctest --preset windows
