@@ -48,8 +48,8 @@ bool takeShippedPriceList(const ProgramFolders& folders)
     std::ifstream input(pathOf(shipped), std::ios::binary);
     if (!input)
         return false;
-    std::ifstream ownInput(pathOf(own), std::ios::binary);
-    if (ownInput) {
+    // Only looked at, not held open: Windows cannot replace a file that is open.
+    if (fileState(own)) {
         const std::optional<LocalDateTime> ownExpiry = expiryOf(own);
         const std::optional<LocalDateTime> shippedExpiry = expiryOf(shipped);
         if (ownExpiry && (!shippedExpiry || !(*ownExpiry < *shippedExpiry)))

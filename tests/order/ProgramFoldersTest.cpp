@@ -1,5 +1,6 @@
 #include "order/ProgramFolders.h"
 
+#include "common/Files.h"
 #include "order/PriceList.h"
 #include "support/TempFolder.h"
 
@@ -26,10 +27,12 @@ TEST(ProgramFolders, EachFolderTheLauncherDoesNotNameIsTheExecutables)
         {"/home/ala/.local/share/fotozam", "/etc/fotozam/", {"/home/ala/.local/share/fotozam/", "/etc/fotozam/"}},
         {"/home/ala/f", "", {"/home/ala/f/", "/opt/x/"}},
     };
+    // Each path in the running system's own form.
+    const auto native = [](const std::string& path) { return utf8Of(pathOf(path).make_preferred()); };
     for (const Case& c : cases) {
-        const ProgramFolders folders = programFolders("/opt/x/fotozam", c.own, c.laboratory);
-        EXPECT_EQ(folders.own, c.expected.own) << c.own;
-        EXPECT_EQ(folders.laboratory, c.expected.laboratory) << c.own;
+        const ProgramFolders folders = programFolders(native("/opt/x/fotozam"), native(c.own), native(c.laboratory));
+        EXPECT_EQ(folders.own, native(c.expected.own)) << c.own;
+        EXPECT_EQ(folders.laboratory, native(c.expected.laboratory)) << c.own;
     }
 }
 

@@ -139,7 +139,7 @@ TEST(ServerNames, EveryPhotoHasAServerPlaceOfItsOwn)
             list.append();
             list.setPlik(plik);
             list.setKat(kat);
-            list.setNazwa(fileNamePart(plik));
+            list.setNazwa(fileNamePart(plik, PathStyle::Posix));
             list.post();
         }
         test::RecordingProgress progress;
