@@ -3,10 +3,14 @@
 // The servers laboratories really run, from Debian's packages, started for one test in their
 // default settings but for what a test must set: 127.0.0.1 at a free port, a fresh folder, and TLS
 // with a self-signed certificate made for 127.0.0.1. Each is stopped and its folder removed at the
-// end. They run as root, as they do on a laboratory's machine: a test without root skips them.
+// end. They run as root, as they do on a laboratory's machine: a test without root skips them. A test
+// under Wine has them started on the Linux side through tools/windows/lab-broker.py (by the program
+// lab-daemon-host), and sees their folders as Z:\…
 
 #include "support/TempFolder.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,23 +34,27 @@ public:
 
     int port() const { return port_; }
     // The server's self-signed certificate (PEM), for a client that is to trust it.
-    std::string certificate() const { return folder_.file("cert.pem"); }
+    std::string certificate() const { return file("cert.pem"); }
     // Where the server stores what it receives.
-    std::string received() const { return folder_.file("received"); }
+    std::string received() const { return file("received"); }
     // A file of the server's folder: its configuration, its logs.
-    std::string file(const std::string& name) const { return folder_.file(name); }
+    std::string file(const std::string& name) const;
+    // The folder itself.
+    const std::string& folder() const { return folder_; }
 
 protected:
     explicit LabDaemon(const CertificateNames& names = {});
-    // Starts the command in the foreground and waits until the port takes connections.
+    // Starts the command in the foreground and waits until the port takes connections. Under Wine:
+    // asks the broker for the daemon that lab-daemon-host makes of command.
     void start(const std::vector<std::string>& command);
     void stop();
 
-    TempFolder folder_;
-    int port_;
+    std::optional<TempFolder> ownFolder_;  // POSIX: the folder made for the daemon
+    std::string folder_;
+    int port_ = 0;
 
 private:
-    int pid_ = -1;
+    std::intptr_t process_ = -1;  // POSIX: the daemon's process group; Windows: the broker's connection
 };
 
 // vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES. A system

@@ -81,10 +81,10 @@ std::string labDaemonsUnavailable()
     return ::geteuid() == 0 ? "" : "the servers laboratories run start as root; run the tests as root";
 }
 
-LabDaemon::LabDaemon(const CertificateNames& names) : port_(freePort())
+LabDaemon::LabDaemon(const CertificateNames& names) : folder_(ownFolder_.emplace().path()), port_(freePort())
 {
     // The daemons drop to users of their own, which must reach the folder.
-    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(received());
     run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + names.commonName
         + (names.subjectAltName.empty() ? "" : " -addext subjectAltName=" + names.subjectAltName) + " -keyout "
@@ -93,8 +93,8 @@ LabDaemon::LabDaemon(const CertificateNames& names) : port_(freePort())
 
 void LabDaemon::start(const std::vector<std::string>& command)
 {
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    process_ = ::fork();
+    if (process_ == 0) {
         ::setpgid(0, 0);
         std::vector<char*> argv;
         for (const std::string& word : command)
@@ -107,8 +107,8 @@ void LabDaemon::start(const std::vector<std::string>& command)
         ::_exit(127);
     }
     for (int tries = 0; tries < 500 && !accepts(port_); ++tries) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (::waitpid(process_, nullptr, WNOHANG) == process_) {
+            process_ = -1;
             throw std::runtime_error(command[0] + " ended at start: " + readFile(file("daemon.log")));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -124,20 +124,20 @@ LabDaemon::~LabDaemon()
 
 void LabDaemon::stop()
 {
-    if (pid_ <= 0)
+    if (process_ <= 0)
         return;
     // The whole group: a daemon's sessions and helpers go with it.
-    ::kill(-pid_, SIGTERM);
+    ::kill(-process_, SIGTERM);
     for (int tries = 0; tries < 250; ++tries) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (::waitpid(process_, nullptr, WNOHANG) == process_) {
+            process_ = -1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    ::kill(-process_, SIGKILL);
+    ::waitpid(process_, nullptr, 0);
+    process_ = -1;
 }
 
 Vsftpd::Vsftpd()
@@ -206,20 +206,7 @@ Postfix::Postfix()
     std::string master = readFile("/etc/postfix/master.cf");
     master.replace(master.find("smtp      inet"), 4, "127.0.0.1:" + std::to_string(port_) + " ");
     write(file("master.cf"), std::regex_replace(master, std::regex(R"(^([^#\s]\S*\s+\S+\s+\S+\s+\S+\s+)y)", std::regex::multiline), "$1n"));
-    start({firstExisting({"/usr/sbin/postfix"}), "-c", folder_.path(), "start-fg"});
-}
-
-std::vector<std::string> Postfix::delivered() const
-{
-    std::vector<std::string> messages;
-    const std::string inbox = received() + "/new";
-    // Delivery follows the SMTP server's 250 a moment later, through the queue.
-    for (int tries = 0; tries < 250 && (!fs::exists(inbox) || fs::is_empty(inbox)); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (fs::exists(inbox))
-        for (const auto& entry : fs::directory_iterator(inbox))
-            messages.push_back(readFile(entry.path().string()));
-    return messages;
+    start({firstExisting({"/usr/sbin/postfix"}), "-c", folder_, "start-fg"});
 }
 
 Nginx::Nginx(const std::string& keepAlive, const CertificateNames& names) : LabDaemon(names)
