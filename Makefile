@@ -106,7 +106,8 @@ windows-deps: deps
 	tools/windows/build-dependencies.sh
 
 # The core and its tests built for 64-bit Windows and run under Wine, in a Wine prefix of the build's own;
-# the Linux build sends the sample order the Windows one is compared with.
+# the Linux build hosts the daemons and sends the sample order the Windows one is compared with. A test
+# that fails is run once more: now and then Wine fails to start a program at all.
 test-windows: windows-deps build
 	cmake --preset windows
 	cmake --build --preset windows
