@@ -13,6 +13,7 @@
 
 namespace fotozam {
 
+// Never throws: on Windows, malformed UTF-8 gives a name no file has.
 std::filesystem::path pathOf(std::string_view utf8);
 std::string utf8Of(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "transmission/OrderJournal.h"
 
+#include "common/Paths.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
     EXPECT_EQ(readJournal(path), std::nullopt);
     writeJournal(path, journal);
     EXPECT_EQ(readJournal(path), journal);
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the customer's data, for the owner only";
+    // Windows keeps who may read a file in its folder's access list, not in mode bits.
+    if (kHostPathStyle == PathStyle::Posix) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "the customer's data, for the owner only";
+    }
 }
 
 // The journal costs the order nothing: changes are written at most once an interval, and at once
@@ -81,9 +85,9 @@ TEST(OrderJournal, TheWriterWritesChangesAtItsPaceAndAtOnceWhenAsked)
     EXPECT_EQ(readJournal(path)->photosSent(), 1) << "not within the interval";
     writer.flush(journal);
     EXPECT_EQ(readJournal(path), journal) << "flushed";
-    std::filesystem::remove(path);
+    std::filesystem::remove(pathOf(path));
     writer.flush(journal);
-    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing waited";
+    EXPECT_FALSE(std::filesystem::exists(pathOf(path))) << "nothing waited";
     journal.mailSent = true;
     writer.writeNow(journal);
     EXPECT_EQ(readJournal(path), journal);

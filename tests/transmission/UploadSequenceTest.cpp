@@ -307,14 +307,14 @@ TEST_F(SendOrderTest, EachFailureStopsTheLaterServerSteps)
         o.mail.port = m.port();
         order::PhotoList list;
         for (const char* photo : {"x.jpg", "A/y.jpg"}) {
-            const std::filesystem::path path = std::filesystem::path(here.path()) / photo;
-            std::filesystem::create_directories(path.parent_path());
-            test::writeFile(path.string(), "JPEG");
+            const std::string path = here.file(photo);
+            std::filesystem::create_directories(pathOf(path).parent_path());
+            test::writeFile(path, "JPEG");
             list.append();
-            list.setPlik(path.string());
+            list.setPlik(path);
             if (std::string(photo).find('/') != std::string::npos)
-                list.setKat(path.parent_path().string() + "/");
-            list.setNazwa(path.filename().string());
+                list.setKat(folderPart(path));
+            list.setNazwa(fileNamePart(path));
             list.setIlosc(1);
             list.post();
         }
