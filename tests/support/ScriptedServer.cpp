@@ -181,10 +181,16 @@ int ScriptedServer::connections() const
 
 void ScriptedServer::waitUntilIdle() const
 {
+    // Connections still queued between two sessions only show once an accept has found none.
+    int emptyAcceptsBefore = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        emptyAcceptsBefore = emptyAccepts_;
+    }
     for (int waited = 0; waited < kWaitMs; waited += kStopCheckMs) {
         {
             const std::lock_guard lock(mutex_);
-            if (!serving_)
+            if (!serving_ && emptyAccepts_ > emptyAcceptsBefore)
                 return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
@@ -210,6 +216,9 @@ void ScriptedServer::run()
             const std::lock_guard lock(mutex_);
             serving_ = false;
             activeSession_ = loopback::kNoSocket;
+        } else {
+            const std::lock_guard lock(mutex_);
+            ++emptyAccepts_;
         }
     }
 }

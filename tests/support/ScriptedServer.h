@@ -101,7 +101,7 @@ public:
     std::vector<std::string> unexpected() const;
     // How many connections the server has accepted.
     int connections() const;
-    // Waits until the client has closed every connection it opened (at most 5 s).
+    // Waits until the client has closed every connection it opened, queued ones included (at most 5 s).
     void waitUntilIdle() const;
 
 protected:
@@ -122,6 +122,7 @@ private:
     std::vector<std::string> unexpected_;
     bool serving_ = false;
     int connections_ = 0;
+    int emptyAccepts_ = 0;  // accepts that found no connection waiting
     loopback::Socket activeSession_ = loopback::kNoSocket;
     bool stopping_ = false;
     std::thread thread_;

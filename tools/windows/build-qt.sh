@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds, once, the Qt the program's window needs for 64-bit Windows, from Debian's source of the
+# Qt the Linux build uses (6.4.2), with that installed Qt as the host tools: Core, Gui, Widgets,
+# Network (local sockets only) and Test as DLLs, the Windows platform and style plugins, and the image
+# plugins of the photos the program lists (JPEG, GIF, BMP built in; TIFF from qtimageformats).
+# Installed into CACHE/qt; each module is built once (CACHE/stamps).
+# Usage: build-qt.sh [CACHE]   (default: ~/.cache/fotozam-windows)
+set -euo pipefail
+cache=$(mkdir -p "${1:-$HOME/.cache/fotozam-windows}" && cd "${1:-$HOME/.cache/fotozam-windows}" && pwd)
+sources=$cache/sources work=$cache/work stamps=$cache/stamps qt=$cache/qt
+toolchain=$(cd "$(dirname "$0")/../../cmake" && pwd)/mingw-w64-posix.cmake
+mkdir -p "$sources" "$work" "$stamps"
+
+. "$(dirname "$0")/source-packages.sh"
+
+if ! built qtbase; then
+    folder=$(unpack qt6-base)
+    # Qt's own copies of its libraries, so nothing of the core's prefix is mixed in; no TLS (the core
+    # has its own), no OpenGL, D-Bus or SQL. Debian's source lacks wintab, hence no tablet events.
+    { cmake -S "$folder" -B "$work/qtbase-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DFOTOZAM_WINDOWS_PREFIX="$work/no-prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
+        -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
+        -DFEATURE_xml=OFF -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
+        && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } > "$work/qtbase.log" 2>&1
+    done_with qtbase
+fi
+if ! built qtimageformats; then
+    folder=$(unpack qt6-imageformats)
+    # TIFF alone, with the module's own libtiff; the phone formats are the program's own.
+    { "$qt/bin/qt-cmake" -S "$folder" -B "$work/qtimageformats-build" -G Ninja \
+        -DFEATURE_tiff=ON -DFEATURE_system_tiff=OFF -DFEATURE_webp=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF \
+        -DFEATURE_wbmp=OFF -DFEATURE_tga=OFF -DFEATURE_icns=OFF \
+        && cmake --build "$work/qtimageformats-build" && cmake --install "$work/qtimageformats-build"; } \
+        > "$work/qtimageformats.log" 2>&1
+    done_with qtimageformats
+fi
+echo "Qt for Windows in $qt"
