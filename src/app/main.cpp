@@ -54,7 +54,9 @@ int main(int argc, char* argv[])
     fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
     const std::string executable = fotozam::executablePath();
-    const std::string ownFolder = variable(fotozam::order::kOwnFolderVariable);
+    const std::string namedOwnFolder = variable(fotozam::order::kOwnFolderVariable);
+    const std::string ownFolder = !namedOwnFolder.empty() ? namedOwnFolder
+        : fotozam::order::ownFolderWithoutLauncher(executable, fotozam::userProgramFilesFolder());
     const std::string laboratoryFolder = variable(fotozam::order::kLaboratoryFolderVariable);
 
     fotozam::ui::OneCopyPerFolder copy(fotozam::order::programFolders(executable, ownFolder, laboratoryFolder).own);

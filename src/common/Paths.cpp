@@ -44,6 +44,19 @@ std::string folderPart(std::string_view path, PathStyle style)
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
 }
 
+std::string pathOfFileUrl(std::string_view urlPath, PathStyle style)
+{
+    if (style == PathStyle::Posix)
+        return std::string(urlPath);
+    if (urlPath.size() >= 3 && urlPath[0] == '/' && isAsciiLetter(urlPath[1]) && urlPath[2] == ':')
+        urlPath.remove_prefix(1);
+    std::string path(urlPath);
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
 std::string applicationTitle(std::string_view executablePath)
 {
     std::string name = fileNamePart(executablePath);

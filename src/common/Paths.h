@@ -25,8 +25,16 @@ std::string fileNamePart(std::string_view path, PathStyle style = kHostPathStyle
 // The text up to and including the last delimiter; empty when there is none.
 std::string folderPart(std::string_view path, PathStyle style = kHostPathStyle);
 
+// The local path a file URL's percent-decoded path names: on Windows "/C:/Foto/a.jpg" is
+// "C:\Foto\a.jpg"; a POSIX path is its own.
+std::string pathOfFileUrl(std::string_view urlPath, PathStyle style = kHostPathStyle);
+
 // The full path of the running executable.
 std::string executablePath();
+
+// The folder the system gives every user for programs' files (Windows: %APPDATA%), ending in the
+// delimiter; empty where there is none to take without a launcher (Linux, whose launcher names one).
+std::string userProgramFilesFolder();
 
 // The title the application shows when it sets none: the executable's file name up to its first
 // full stop, every letter after the first in lower case.

@@ -11,4 +11,9 @@ std::string executablePath()
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
+std::string userProgramFilesFolder()
+{
+    return {};
+}
+
 } // namespace fotozam

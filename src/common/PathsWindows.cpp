@@ -3,6 +3,7 @@
 #include "common/Files.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 namespace fotozam {
 
@@ -19,6 +20,15 @@ std::string executablePath()
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::string userProgramFilesFolder()
+{
+    PWSTR folder = nullptr;
+    const bool found = SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &folder));
+    const std::string path = found ? EnsureTrailingDelimiter(utf8Of(std::filesystem::path(folder))) : std::string();
+    ::CoTaskMemFree(folder);
+    return path;
 }
 
 } // namespace fotozam

@@ -39,6 +39,13 @@ ProgramFolders programFolders(std::string_view executablePath, std::string_view 
     return {folderOr(own, executablePath), folderOr(laboratory, executablePath)};
 }
 
+std::string ownFolderWithoutLauncher(std::string_view executablePath, std::string_view userProgramFiles)
+{
+    if (userProgramFiles.empty() || !whyNotWritable(folderPart(executablePath)))
+        return {};
+    return EnsureTrailingDelimiter(EnsureTrailingDelimiter(userProgramFiles) + "Fotozam");
+}
+
 bool takeShippedPriceList(const ProgramFolders& folders)
 {
     if (folders.own == folders.laboratory)

@@ -22,6 +22,12 @@ struct ProgramFolders {
 // The folders the launcher named; each one left empty is the executable's.
 ProgramFolders programFolders(std::string_view executablePath, std::string_view own, std::string_view laboratory);
 
+// The customer's folder of a copy no launcher starts, given the system's per-user folder for
+// programs' files (userProgramFilesFolder): none, so the executable's, when that can be written (a
+// portable copy); else "Fotozam" in the per-user folder, as on Windows for a copy installed in a
+// folder its users cannot write. None when the system gives no such folder.
+std::string ownFolderWithoutLauncher(std::string_view executablePath, std::string_view userProgramFiles);
+
 // Copies the laboratory's price list into the customer's folder when the customer has none, or when
 // the laboratory's runs to a later day than the customer's (or the customer's names no day): a
 // newer list that comes with the program reaches everybody, a newer one downloaded stays. Nothing

@@ -1,6 +1,7 @@
 #include "ui/OrderForm.h"
 
 #include "common/AtomicFile.h"
+#include "common/Files.h"
 #include "common/FolderSearch.h"
 #include "common/LocaleNumbers.h"
 #include "common/Paths.h"
@@ -13,6 +14,7 @@
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 #include "ui/DesktopFont.h"
+#include "ui/LocalPaths.h"
 #include "ui/PaintedWaits.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
@@ -115,9 +117,10 @@ std::optional<DroppedPaths> droppedPaths(const QMimeData* data)
         if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == "localhost"))
             return std::nullopt;
         // The path's bytes as the file system has them, also where they are no UTF-8.
-        const std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+        const std::string path =
+            pathOfFileUrl(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
         std::error_code error;
-        const auto status = std::filesystem::status(path, error);
+        const auto status = std::filesystem::status(pathOf(path), error);
         if (std::filesystem::is_directory(status))
             paths.folders.push_back(path);
         else if (std::filesystem::is_regular_file(status))
@@ -642,7 +645,7 @@ void OrderForm::FormShow()
 
     const order::CustomerData customer = order::readCustomerData(customerDataPath());
     {
-        std::ifstream last(ProgramDir + kLastPhotoFolderName, std::ios::binary);
+        std::ifstream last(pathOf(ProgramDir + kLastPhotoFolderName), std::ios::binary);
         std::getline(last, lastPhotoFolder_);
     }
     EdImie->setText(QString::fromStdString(customer.firstName));
@@ -697,7 +700,7 @@ void OrderForm::comeForward(const QStringList& paths)
     std::vector<std::string> files;
     std::vector<std::string> folders;
     for (const QString& path : paths)
-        (QFileInfo(path).isDir() ? folders : files).push_back(path.toStdString());
+        (QFileInfo(path).isDir() ? folders : files).push_back(corePath(path));
     handle([&] { addDropped(files, folders); });
 }
 
@@ -875,7 +878,7 @@ void OrderForm::SpeedButton3Click()
 {
     // An installed program's own folder is a system folder with no photos in it: the customer's home is.
     const std::string designedFolder = environment_.ownFolder.empty() ? folderPart(environment_.executablePath)
-                                                                      : QDir::homePath().toStdString();
+                                                                      : corePath(QDir::homePath());
     const std::string last = lastPhotoFolder();
     const std::vector<std::string> files = environment_.dialogs.pickFiles(
         {.title = "Dodawanie plików", .initialFolder = last.empty() ? designedFolder : last, .filter = kPhotoFileFilter});
@@ -887,7 +890,7 @@ void OrderForm::SpeedButton3Click()
 std::string OrderForm::lastPhotoFolder() const
 {
     std::error_code error;
-    return !lastPhotoFolder_.empty() && std::filesystem::is_directory(lastPhotoFolder_, error) ? lastPhotoFolder_ : "";
+    return !lastPhotoFolder_.empty() && std::filesystem::is_directory(pathOf(lastPhotoFolder_), error) ? lastPhotoFolder_ : "";
 }
 
 // Kept for the next start too; a folder the program cannot write to keeps it for this run only.
@@ -1114,7 +1117,7 @@ order::PriceList OrderForm::priceList() const
 {
     const std::string own = ProgramDir + PriceListName;
     std::error_code error;
-    return order::PriceList(std::filesystem::exists(own, error) ? own : laboratoryDir_ + PriceListName);
+    return order::PriceList(std::filesystem::exists(pathOf(own), error) ? own : laboratoryDir_ + PriceListName);
 }
 
 std::string OrderForm::laboratoryCertificate() const

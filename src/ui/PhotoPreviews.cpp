@@ -1,9 +1,11 @@
 #include "ui/PhotoPreviews.h"
 
 #include "common/Error.h"
+#include "common/Files.h"
 #include "order/PhotoConversion.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,9 +17,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace fotozam::ui {
 namespace {
@@ -35,11 +35,13 @@ struct CachedThumbnail {
     QByteArray modified;
 };
 
-CachedThumbnail cachedThumbnail(const QString& folder, const std::string& path, const struct stat& status)
+CachedThumbnail cachedThumbnail(const QString& folder, const std::string& path, const FileState& state)
 {
-    const QByteArray uri = QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toEncoded();
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded();
+    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    const std::int64_t seconds = state.modified / kNanosecondsPerSecond - (state.modified % kNanosecondsPerSecond < 0 ? 1 : 0);
     return {folder + "/" + QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png", uri,
-            QByteArray::number(static_cast<qlonglong>(status.st_mtime))};
+            QByteArray::number(static_cast<qlonglong>(seconds))};
 }
 
 QImage readCached(const CachedThumbnail& cached)
@@ -52,7 +54,7 @@ QImage readCached(const CachedThumbnail& cached)
 }
 
 // Written whole or not at all, readable by the customer alone, as the desktop's own are.
-void writeCached(const CachedThumbnail& cached, QImage image, const struct stat& status)
+void writeCached(const CachedThumbnail& cached, QImage image, const FileState& state)
 {
     const QString folder = QFileInfo(cached.file).path();
     if (!QDir(folder).exists()) {
@@ -64,7 +66,7 @@ void writeCached(const CachedThumbnail& cached, QImage image, const struct stat&
     }
     image.setText("Thumb::URI", QString::fromUtf8(cached.uri));
     image.setText("Thumb::MTime", QString::fromUtf8(cached.modified));
-    image.setText("Thumb::Size", QString::number(static_cast<qlonglong>(status.st_size)));
+    image.setText("Thumb::Size", QString::number(static_cast<qulonglong>(state.size)));
     image.setText("Software", "Fotozam");
     QSaveFile file(cached.file);
     if (!file.open(QIODevice::WriteOnly))
@@ -90,23 +92,55 @@ QImage phonePhotoPreview(const std::string& path, int side)
     }
 }
 
+// A photo open for reading, as Qt's image readers read.
+class PhotoFile : public QIODevice {
+public:
+    explicit PhotoFile(const std::string& path) : file_(path) { open(QIODevice::ReadOnly); }
+    const FileState& state() const { return file_.opened(); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return static_cast<qint64>(file_.opened().size); }
+    bool seek(qint64 position) override
+    {
+        if (!QIODevice::seek(position))
+            return false;
+        try {
+            file_.seek(static_cast<std::uint64_t>(position));
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        try {
+            return static_cast<qint64>(file_.read(data, static_cast<std::size_t>(size)));
+        } catch (const Error&) {
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    FileForReading file_;
+};
+
 // A file that is not a regular one (a pipe would never end) or that no image reader knows is not
 // readable. The thumbnail comes from the desktop's cache when it holds a valid one; otherwise it is
 // decoded at its own size where the format allows it (JPEG), so a large photo is never decoded whole.
 Reading readPhoto(const std::string& path, bool withThumbnail, const QString& thumbnailFolder)
 {
     Reading reading;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return reading;
-    QFile file;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
+    std::unique_ptr<PhotoFile> opened;
+    try {
+        opened = std::make_unique<PhotoFile>(path);
+    } catch (const Error&) {
         return reading;
     }
-    reading.header.fileBytes = status.st_size;
+    PhotoFile& file = *opened;
+    const FileState& status = file.state();
+    reading.header.fileBytes = static_cast<qint64>(status.size);
     // Phone photos are read as they are sent: by the program's own decoders.
     const bool phonePhoto = order::isSentAsJpeg(path);
     QImageReader reader(&file);
@@ -133,7 +167,7 @@ Reading readPhoto(const std::string& path, bool withThumbnail, const QString& th
             return reading;
         }
         // The cache's own pictures are never thumbnailed into it.
-        if (!QFile::decodeName(path.c_str()).startsWith(thumbnailFolder + "/"))
+        if (!QDir::fromNativeSeparators(QString::fromStdString(path)).startsWith(thumbnailFolder + "/"))
             writeCached(cached, image, status);
     }
     QBuffer bytes(&reading.thumbnail);

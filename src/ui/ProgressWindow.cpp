@@ -1,5 +1,6 @@
 #include "ui/ProgressWindow.h"
 
+#include "common/Files.h"
 #include "order/GeneralErrorReport.h"
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
@@ -97,7 +98,7 @@ private:
 
 std::function<bool()> keptOrderIn(const std::string& programDir)
 {
-    return [journal = programDir + std::string(transmission::kJournalName)] { return std::filesystem::exists(journal); };
+    return [journal = programDir + std::string(transmission::kJournalName)] { return std::filesystem::exists(pathOf(journal)); };
 }
 
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,

@@ -1,5 +1,7 @@
 #include "ui/QtDialogs.h"
 
+#include "ui/LocalPaths.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,7 +58,7 @@ std::vector<std::string> QtDialogs::pickFiles(const order::FilePickRequest& requ
     std::vector<std::string> files;
     if (dialog.exec() == QDialog::Accepted)
         for (const QString& file : dialog.selectedFiles())
-            files.push_back(file.toStdString());
+            files.push_back(corePath(file));
     return files;
 }
 
@@ -66,7 +68,7 @@ std::optional<std::string> QtDialogs::pickFolder(const std::string& title, const
         QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title), QString::fromStdString(initialFolder));
     if (folder.isEmpty())
         return std::nullopt;
-    return folder.toStdString();
+    return corePath(folder);
 }
 
 void QtDialogs::openWithDesktop(const std::string& path)

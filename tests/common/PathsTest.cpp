@@ -48,6 +48,18 @@ TEST(Paths, SplitsFolderAndFileName)
     EXPECT_EQ(folderPart("fotozam", PathStyle::Posix), "");
 }
 
+TEST(Paths, AFileUrlNamesAPathInTheSystemsForm)
+{
+    const PathCase cases[] = {
+        {"/C:/Zdjęcia/plaża.jpg", PathStyle::Windows, "C:\\Zdjęcia\\plaża.jpg"},
+        {"/c:", PathStyle::Windows, "c:"},
+        {"/home/ola/łąka.jpg", PathStyle::Posix, "/home/ola/łąka.jpg"},
+        {"/C:/x", PathStyle::Posix, "/C:/x"},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(pathOfFileUrl(c.path, c.style), c.expected) << c.path;
+}
+
 TEST(Paths, ApplicationTitleIsTheFileNameUpToItsFirstFullStopInLowerCase)
 {
     const std::pair<std::string, std::string> cases[] = {

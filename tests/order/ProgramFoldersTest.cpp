@@ -1,6 +1,7 @@
 #include "order/ProgramFolders.h"
 
 #include "common/Files.h"
+#include "common/Paths.h"
 #include "order/PriceList.h"
 #include "support/TempFolder.h"
 
@@ -34,6 +35,17 @@ TEST(ProgramFolders, EachFolderTheLauncherDoesNotNameIsTheExecutables)
         EXPECT_EQ(folders.own, native(c.expected.own)) << c.own;
         EXPECT_EQ(folders.laboratory, native(c.expected.laboratory)) << c.own;
     }
+}
+
+TEST(ProgramFolders, ACopyInAFolderItCannotWriteKeepsTheCustomersFilesInTheUsersFolder)
+{
+    TempFolder folder;
+    writeFile(folder.file("plik"), "");
+    const std::string user = folder.file("Dane aplikacji");
+    EXPECT_EQ(ownFolderWithoutLauncher(folder.file("fotozam.exe"), user), "") << "a portable copy";
+    EXPECT_EQ(ownFolderWithoutLauncher(folder.file("plik/fotozam.exe"), user),
+              EnsureTrailingDelimiter(EnsureTrailingDelimiter(user) + "Fotozam"));
+    EXPECT_EQ(ownFolderWithoutLauncher(folder.file("plik/fotozam.exe"), ""), "") << "no per-user folder";
 }
 
 std::string priceList(int year, int month, int day, const std::string& price)

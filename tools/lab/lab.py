@@ -95,7 +95,7 @@ def make_certificates(folder, name):
 class FtpEvents:
     """Writes what the FTP server saw, a line each, in the order it saw it: "login", "begin PATH" when
     an upload starts, "end PATH" when it is complete, "cut PATH" when it broke off, "quit" at a
-    goodbye."""
+    goodbye after a login ("quit before login" without one)."""
 
     lock = threading.Lock()
     path = None
@@ -134,7 +134,7 @@ class LabFTPEvents:
             self.fs.chdir(home)
 
     def ftp_QUIT(self, line):
-        FtpEvents.write("quit")
+        FtpEvents.write("quit" if self.authenticated else "quit before login")
         return super().ftp_QUIT(line)
 
     def ftp_STOR(self, file, mode="w"):  # APPE too
