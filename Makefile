@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test test-windows bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
+.PHONY: deps build run lab test test-windows windows windows-check bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
 
 FUZZ_SECONDS ?= 60
 # The commit of the last package that kept the laboratory's files in /opt/fotozam: the package check
@@ -112,6 +112,25 @@ test-windows: windows-deps build
 	cmake --preset windows
 	cmake --build --preset windows
 	ctest --preset windows
+
+# Fotozam.exe and its installer for 64-bit Windows, with the laboratory's files of LABORATORY_FILES: Qt
+# cross-built once from Debian's source into ~/.cache/fotozam-windows (tools/windows/build-qt.sh), the
+# program and its installer built, and the window's tests run under Wine on Qt's offscreen platform.
+# The installer: build/windows-program/Fotozam-VERSION-instalator.exe. Not part of `make test`.
+windows: PACKAGES += nsis
+windows: windows-deps build
+	tools/windows/build-qt.sh
+	cmake --preset windows-program -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))
+	cmake --build --preset windows-program
+	ctest --preset windows-program
+	@ls -l build/windows-program/Fotozam-*-instalator.exe
+
+# The installer of `make windows` as a customer's PC meets it, under Wine and Xvfb, by an ordinary user:
+# silent install, the installed program's form (screenshot in build/windows-check/), the customer's
+# files in %APPDATA%\Fotozam, silent uninstall.
+windows-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
+windows-check: windows
+	tools/windows/installer-check.sh $$(ls build/windows-program/Fotozam-*-instalator.exe) $(BUILD_DIR)/windows-check
 
 package-build: deps
 	cmake --preset package -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))

@@ -4,6 +4,7 @@
 //   startup_probe FOLDER
 
 #include "common/Clock.h"
+#include "common/Paths.h"
 #include "common/Regional.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
@@ -21,7 +22,7 @@ int main(int argc, char* argv[])
     fotozam::ui::installPolishQtTexts(application);
     fotozam::ui::QtDialogs dialogs;
     const fotozam::SystemClock clock;
-    fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), std::string(argv[1]) + "/fotozam"});
+    fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::EnsureTrailingDelimiter(argv[1]) + "fotozam"});
     FirstPaint firstPaint;
     form.installEventFilter(&firstPaint);
     form.show();

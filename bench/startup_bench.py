@@ -2,7 +2,9 @@
 """Start-up: from process start to the order form's first paint (offscreen, with the program's three
 files present), against a minimal Qt form that draws text (a label and a line edit, so it pays the
 font set-up the order form pays), and for reference against one empty window. Runs take turns; the
-figures are medians of 20. Usage: startup_bench.py BENCH_BUILD_FOLDER
+figures are medians of 20. Where `make windows` has built the Windows program, its start to the first
+paint under Wine is timed too, for reference (Wine's server kept running, as Windows' own is).
+Usage: startup_bench.py BENCH_BUILD_FOLDER
 """
 
 import os
@@ -14,10 +16,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNS = 20
+WINDOWS_BUILD = os.path.join(HERE, "..", "build", "windows-program")
+WINDOWS_QT = os.path.expanduser("~/.cache/fotozam-windows/qt/bin")
 
 
-def seconds(command):
-    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+def seconds(command, extra_environment=None):
+    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", **(extra_environment or {}))
     start = time.monotonic()
     subprocess.run(command, check=True, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.monotonic() - start
@@ -47,6 +51,28 @@ def main():
         print("Summary")
         print("startup-vs-qt-form: %.2f (goal: <= 1.5)" % (median["form"] / median["qt-form"]))
         print("startup-vs-empty-qt: %.2f (for reference)" % (median["form"] / median["empty"]))
+        windows = windows_startup(folder)
+        if windows is not None:
+            print("startup-linux-ms: %.1f (for reference)" % (median["form"] * 1000))
+            print("startup-windows-under-wine-ms: %.1f (for reference)" % (windows * 1000))
+
+
+def windows_startup(folder):
+    """The median start of the Windows probe under Wine, or None where it has not been built."""
+    probe = os.path.join(WINDOWS_BUILD, "bench", "startup_probe.exe")
+    if not os.path.exists(probe):
+        return None
+    wine = {"WINEPREFIX": os.path.join(WINDOWS_BUILD, "wine"), "WINEDEBUG": "-all",
+            "WINEPATH": "Z:" + WINDOWS_QT + ";Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"}
+    server = subprocess.Popen(["wineserver", "--persistent", "--foreground"], env=dict(os.environ, **wine))
+    try:
+        command = ["wine", probe, "Z:" + folder.replace("/", "\\")]
+        for _ in range(2):
+            seconds(command, wine)
+        return statistics.median(seconds(command, wine) for _ in range(RUNS))
+    finally:
+        subprocess.run(["wineserver", "--kill"], env=dict(os.environ, **wine), check=False)
+        server.wait()
 
 
 if __name__ == "__main__":

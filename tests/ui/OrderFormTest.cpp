@@ -1,5 +1,7 @@
 #include "ui/OrderFormFixture.h"
 
+#include "common/Files.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -10,10 +12,10 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace fotozam::ui {
 namespace {
@@ -485,7 +487,8 @@ TEST_F(OrderFormTest, AReadOnlyCustomerFileIsReportedOnceAndTheFormStillCloses)
 {
     const std::string path = folder.file("Ust.ini");
     writeFile(path, "[Dane]\r\nImie=Ola\r\n");
-    ::chmod(path.c_str(), 0444);
+    std::filesystem::permissions(pathOf(path), std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                                   | std::filesystem::perms::others_read);
     open();
     type(control("EdImie"), "nna");
 

@@ -1,6 +1,7 @@
 #include "ui/PhotoPreviews.h"
 
 #include "support/PhoneImages.h"
+#include "support/SpecialFiles.h"
 #include "support/TempFolder.h"
 #include "support/TestImages.h"
 
@@ -12,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <string>
+#include <vector>
 
 namespace fotozam::ui {
 namespace {
@@ -166,8 +168,10 @@ TEST_F(PhotoPreviewsTest, WhatIsNoImageIsUnreadable)
 {
     const std::string text = folder.file("notatki.jpg"), missing = folder.file("brak.jpg"), pipe = folder.file("rura.jpg");
     test::writeFile(text, "JPEG, but only in name");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {text, missing, pipe}) {
+    std::vector<std::string> unreadable = {text, missing};
+    if (test::makeNamedPipe(pipe))
+        unreadable.push_back(pipe);
+    for (const std::string& path : unreadable) {
         EXPECT_TRUE(thumbnailOf(path).isNull()) << path;
         ASSERT_TRUE(previews.header(path)) << path;
         EXPECT_FALSE(previews.header(path)->readable) << path;

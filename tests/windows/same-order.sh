@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sends the same sample order (tests/windows/SampleOrder.cpp) from the Linux build and from the Windows
-# build under Wine, over FTPS and mail with STARTTLS, each to a local laboratory of its own, and checks
-# that both laboratories received the same bytes: the order directory (names and contents) and the
-# mail; and that both local copies of the description are the same.
+# Sends the same sample order (tests/windows/SampleOrder.cpp by the core, or SampleFormOrder.cpp through
+# the real form) from the Linux build and from the Windows build under Wine, over FTPS and mail with
+# STARTTLS, each to a local laboratory of its own, and checks that both laboratories received the same
+# bytes: the order directory (names and contents) and the mail; and that both local copies of the
+# description are the same.
 # Usage: same-order.sh LINUX_SAMPLE_ORDER WINDOWS_SAMPLE_ORDER_EXE
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)

@@ -35,7 +35,7 @@ if ! built zlib; then
     folder=$(unpack zlib)
     # Debian's source lacks zlib's Windows resources: the static library alone.
     { cmake -S "$folder" -B "$work/zlib-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        && cmake --build "$work/zlib-build" --target zlibstatic; } > "$(log zlib)" 2>&1
+        && cmake --build "$work/zlib-build" --target zlibstatic; } > "$(log zlib)" 2>&1 || failed zlib
     cp "$work/zlib-build/libzlibstatic.a" "$prefix/lib/libz.a"
     cp "$folder/zlib.h" "$work/zlib-build/zconf.h" "$prefix/include/"
     done_with zlib

@@ -16,17 +16,18 @@ mkdir -p "$sources" "$work" "$stamps"
 if ! built qtbase; then
     folder=$(unpack qt6-base)
     # Qt's own copies of its libraries, so nothing of the core's prefix is mixed in; no TLS (the core
-    # has its own), no OpenGL, D-Bus or SQL. Debian's source lacks wintab, hence no tablet events.
+    # has its own), no OpenGL, D-Bus or SQL. Debian's source lacks wintab, hence no tablet events. Without
+    # Direct2D, the fonts come through GDI's font database (DirectWrite 3's needs Direct2D's sources).
     { cmake -S "$folder" -B "$work/qtbase-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DFOTOZAM_WINDOWS_PREFIX="$work/no-prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
-        -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
+        -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
         -DFEATURE_xml=OFF -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
-        && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } > "$work/qtbase.log" 2>&1
+        && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } > "$work/qtbase.log" 2>&1 || failed qtbase
     done_with qtbase
 fi
 if ! built qtimageformats; then
@@ -36,7 +37,7 @@ if ! built qtimageformats; then
         -DFEATURE_tiff=ON -DFEATURE_system_tiff=OFF -DFEATURE_webp=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF \
         -DFEATURE_wbmp=OFF -DFEATURE_tga=OFF -DFEATURE_icns=OFF \
         && cmake --build "$work/qtimageformats-build" && cmake --install "$work/qtimageformats-build"; } \
-        > "$work/qtimageformats.log" 2>&1
+        > "$work/qtimageformats.log" 2>&1 || failed qtimageformats
     done_with qtimageformats
 fi
 echo "Qt for Windows in $qt"

@@ -30,3 +30,5 @@ unpack() {
 
 built() { [ -e "$stamps/$1" ]; }
 done_with() { touch "$stamps/$1"; echo "built for Windows: $1"; }
+# A failure inside a group of commands does not end the script by itself.
+failed() { echo "building $1 for Windows failed: see $work/$1.log" >&2; exit 1; }
