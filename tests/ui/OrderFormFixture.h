@@ -81,11 +81,11 @@ protected:
     // A photo file in the test's folder, made on first use; its full path.
     std::string photo(const std::string& relativePath)
     {
-        const std::filesystem::path path = std::filesystem::path(folder.path()) / relativePath;
-        std::filesystem::create_directories(path.parent_path());
-        if (!std::filesystem::exists(path))
-            writeFile(path.string(), "JPEG");
-        return path.string();
+        const std::string path = folder.file(relativePath);
+        std::filesystem::create_directories(pathOf(path).parent_path());
+        if (!std::filesystem::exists(pathOf(path)))
+            writeFile(path, "JPEG");
+        return path;
     }
 
     void addFiles(std::vector<std::string> paths)

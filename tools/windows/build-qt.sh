@@ -16,15 +16,17 @@ mkdir -p "$sources" "$work" "$stamps"
 if ! built qtbase; then
     folder=$(unpack qt6-base)
     # Qt's own copies of its libraries, so nothing of the core's prefix is mixed in; no TLS (the core
-    # has its own), no OpenGL, D-Bus or SQL. Debian's source lacks wintab, hence no tablet events. Without
-    # Direct2D, the fonts come through GDI's font database (DirectWrite 3's needs Direct2D's sources).
+    # has its own; Schannel's plugin does not build without it), no OpenGL, D-Bus or SQL. Debian's
+    # source lacks wintab, hence no tablet events. Without Direct2D, the fonts come through GDI's font
+    # database (DirectWrite 3's needs Direct2D's sources).
     { cmake -S "$folder" -B "$work/qtbase-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DFOTOZAM_WINDOWS_PREFIX="$work/no-prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
-        -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
-        -DFEATURE_xml=OFF -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF \
+        -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF \
+        -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
         && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } > "$work/qtbase.log" 2>&1 || failed qtbase
@@ -32,8 +34,12 @@ if ! built qtbase; then
 fi
 if ! built qtimageformats; then
     folder=$(unpack qt6-imageformats)
-    # TIFF alone, with the module's own libtiff; the phone formats are the program's own.
-    { "$qt/bin/qt-cmake" -S "$folder" -B "$work/qtimageformats-build" -G Ninja \
+    # TIFF alone, with the module's own libtiff; the phone formats are the program's own. No system
+    # library is looked for: a found one drags in targets Qt's helpers refuse to share.
+    rm -rf "$work/qtimageformats-build"
+    { "$qt/bin/qt-cmake" -S "$folder" -B "$work/qtimageformats-build" -G Ninja -DINPUT_tiff=qt \
+        -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON -DCMAKE_DISABLE_FIND_PACKAGE_WrapJasper=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_WrapWebP=ON -DCMAKE_DISABLE_FIND_PACKAGE_Libmng=ON \
         -DFEATURE_tiff=ON -DFEATURE_system_tiff=OFF -DFEATURE_webp=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF \
         -DFEATURE_wbmp=OFF -DFEATURE_tga=OFF -DFEATURE_icns=OFF \
         && cmake --build "$work/qtimageformats-build" && cmake --install "$work/qtimageformats-build"; } \

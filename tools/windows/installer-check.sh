@@ -57,8 +57,9 @@ form=$(first_window_matching "Fotozam")
 [ -n "$form" ] || fail "the form did not appear"
 sleep 2
 shot windows-order-form
-xdotool windowclose "$form" 2> /dev/null || xdotool key --window "$form" alt+F4
-as_customer wineserver --wait
+xdotool windowactivate --sync "$form" key alt+F4
+for _ in $(seq 1 300); do pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || break; sleep 0.1; done
+! pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || fail "the program did not end after its window was closed"
 [ -f "$appdata/Ust.ini" ] || fail "the customer's Ust.ini is not in %APPDATA%\\Fotozam"
 echo "the customer's files in %APPDATA%\\Fotozam: $(ls -A "$appdata" | tr '\n' ' ')"
 
