@@ -72,14 +72,14 @@ protected:
         EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
                                                                        order::MessageIcon::Information}}));
         const std::string name = "2026_12_09_10_00_00_Lukasz_Nowak_Zak";
-        const fs::path order = fs::path(lab.ftpRoot()) / name;
+        const fs::path order = pathOf(lab.ftpRoot()) / name;
         std::string wakacje = folder.file("Wakacje/");
-        std::replace(wakacje.begin(), wakacje.end(), '/', '_');
-        EXPECT_TRUE(readFile((order / "łąka.jpg").string()) == bytes(1, 300000));
-        EXPECT_TRUE(readFile((order / wakacje / "a.jpg").string()) == bytes(2, 1000));
-        EXPECT_TRUE(readFile((order / wakacje / "b.jpg").string()) == bytes(3, 70000));
+        std::replace_if(wakacje.begin(), wakacje.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
+        EXPECT_TRUE(readFile(utf8Of(order / pathOf("łąka.jpg"))) == bytes(1, 300000));
+        EXPECT_TRUE(readFile(utf8Of(order / pathOf(wakacje) / "a.jpg")) == bytes(2, 1000));
+        EXPECT_TRUE(readFile(utf8Of(order / pathOf(wakacje) / "b.jpg")) == bytes(3, 70000));
         const std::string local = readFile(folder.file("2026_12_09_10_00_00.txt"));
-        EXPECT_EQ(readFile((order / "Opis.Txt").string()), local);
+        EXPECT_EQ(readFile(utf8Of(order / "Opis.Txt")), local);
         EXPECT_NE(cp1250::toUtf8(local).find("Imię: Łukasz\r\nNazwisko: Nowak Żak\r\nAdres: \r\nul. Długa 1\r\n00-001 Warszawa\r\n"),
                   std::string::npos);
         EXPECT_NE(cp1250::toUtf8(local).find("CenaZ: 1,35\r\nCenaR: 6,35\r\n"), std::string::npos);
@@ -153,12 +153,12 @@ TEST_F(OrderEndToEndTest, EveryPhotoArrivesAsAFileOfItsOwn)
 
     EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
                                                                    order::MessageIcon::Information}}));
-    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Ase_Nowak_Kowalska";
+    const fs::path order = pathOf(lab.ftpRoot()) / "2026_12_09_10_00_00_Ase_Nowak_Kowalska";
     ASSERT_TRUE(fs::is_directory(order));
     std::multiset<std::string> arrived;
     for (const auto& entry : fs::recursive_directory_iterator(order))
         if (entry.is_regular_file() && entry.path().filename() != "Opis.Txt")
-            arrived.insert(readFile(entry.path().string()));
+            arrived.insert(readFile(utf8Of(entry.path())));
     EXPECT_TRUE(arrived == sent) << arrived.size() << " files arrived for " << sent.size() << " photos";
     EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
 }
@@ -196,7 +196,7 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
     dialogs.messages.clear();
     const std::string journal = folder.file(".wysylka.ini");
     ASSERT_TRUE(fs::exists(journal));
-    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Jan_Kowalski";
+    const fs::path order = pathOf(lab.ftpRoot()) / "2026_12_09_10_00_00_Jan_Kowalski";
     ASSERT_LT(fs::file_size(order / "duze.jpg"), 96u << 20) << "stopped in the middle of the photo";
     // The small photo may have gone meanwhile over a session of its own.
     const auto left = transmission::readJournal(journal);
@@ -214,9 +214,9 @@ TEST_F(OrderEndToEndTest, AnOrderStoppedHalfWayIsFinishedAtTheNextStart)
                        + " z 2 zdjęć). Dokończyć wysyłanie teraz? Zostanie dokończone takie, jakie było: z tymi samymi "
                          "zdjęciami i liczbami odbitek."},
                   {test::ShownMessage::Box, "", "Zamówienie zostało wysłane.", order::MessageIcon::Information}}));
-    EXPECT_TRUE(readFile((order / "duze.jpg").string()) == bytes(1, 96 << 20));
-    EXPECT_TRUE(readFile((order / "male.jpg").string()) == bytes(2, 5000));
-    EXPECT_EQ(readFile((order / "Opis.Txt").string()), readFile(folder.file("2026_12_09_10_00_00.txt")));
+    EXPECT_TRUE(readFile(utf8Of(order / "duze.jpg")) == bytes(1, 96 << 20));
+    EXPECT_TRUE(readFile(utf8Of(order / "male.jpg")) == bytes(2, 5000));
+    EXPECT_EQ(readFile(utf8Of(order / "Opis.Txt")), readFile(folder.file("2026_12_09_10_00_00.txt")));
     EXPECT_TRUE(fs::exists(lab.mailFolder() + "/0001.eml"));
     EXPECT_FALSE(fs::exists(lab.mailFolder() + "/0002.eml"));
 }
@@ -237,9 +237,9 @@ TEST_F(OrderEndToEndTest, ACustomerWritingInCyrillicIsReadableOnTheServerAndInHe
     EXPECT_EQ(dialogs.messages, (std::vector<test::ShownMessage>{{test::ShownMessage::Box, "", "Zamówienie zostało wysłane.",
                                                                    order::MessageIcon::Information}}));
 
-    const fs::path order = fs::path(lab.ftpRoot()) / "2026_12_09_10_00_00_Olena_Sevcenko";
-    EXPECT_TRUE(readFile((order / "zhao pian.jpg").string()) == bytes(1, 1000));
-    const std::string description = cp1250::toUtf8(readFile((order / "Opis.Txt").string()));
+    const fs::path order = pathOf(lab.ftpRoot()) / "2026_12_09_10_00_00_Olena_Sevcenko";
+    EXPECT_TRUE(readFile(utf8Of(order / "zhao pian.jpg")) == bytes(1, 1000));
+    const std::string description = cp1250::toUtf8(readFile(utf8Of(order / "Opis.Txt")));
     EXPECT_NE(description.find("Imię: Olena\r\nNazwisko: Sevcenko\r\nAdres: \r\nvul. Hresatik 1 / Kiiv\r\n"), std::string::npos)
         << description;
     const std::string mail = test::readBackMail(lab.mailFolder() + "/0001.eml");

@@ -6,6 +6,8 @@
 #include "ui/OrderForm.h"
 
 #include "common/Cp1250.h"
+#include "common/Files.h"
+#include "common/Paths.h"
 #include "support/FixedClock.h"
 #include "support/Keyboard.h"
 #include "support/QtPrinting.h"

@@ -1,7 +1,5 @@
 #include "ui/OrderFormFixture.h"
 
-#include "common/Files.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -272,7 +270,7 @@ TEST_F(OrderFormTest, AFolderThatCannotBeWrittenIsNamedAndThePricesStillShow)
     open();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].icon, order::MessageIcon::Error);
-    EXPECT_NE(dialogs.messages[0].text.find("Nie można zapisywać w folderze programu:\n" + ownFolder + "/\n"), std::string::npos)
+    EXPECT_NE(dialogs.messages[0].text.find("Nie można zapisywać w folderze programu:\n" + EnsureTrailingDelimiter(ownFolder) + "\n"), std::string::npos)
         << dialogs.messages[0].text;
     EXPECT_NE(dialogs.messages[0].text.find("pokazuje ceny, ale nie zachowa danych klienta i nie wyśle zamówienia"),
               std::string::npos);
@@ -352,7 +350,7 @@ TEST_F(OrderFormTest, AnInstalledProgramKeepsTheCustomersFilesApartFromTheLabora
     EXPECT_FALSE(std::filesystem::exists(folder.file("Ust.ini")));
 
     addFiles({});
-    EXPECT_EQ(dialogs.filePickRequests.back().initialFolder, QDir::homePath().toStdString())
+    EXPECT_EQ(dialogs.filePickRequests.back().initialFolder, QDir::toNativeSeparators(QDir::homePath()).toStdString())
         << "the photos are in the customer's home, not in the program's system folder";
 }
 

@@ -51,7 +51,7 @@ TEST_F(PhotoListFormTest, AddsChosenFilesAndReportsEachOneAlreadyListed)
 
     const order::FilePickRequest& request = dialogs.filePickRequests.front();
     EXPECT_EQ(request.title, "Dodawanie plików");
-    EXPECT_EQ(request.initialFolder, folder.path() + "/") << "the program's folder before any photo is taken";
+    EXPECT_EQ(request.initialFolder, EnsureTrailingDelimiter(folder.path())) << "the program's folder before any photo is taken";
     EXPECT_TRUE(request.filter.starts_with("Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.heic;*.heif;*.png;*.webp| Mapa"));
     EXPECT_TRUE(request.filter.ends_with("|Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp"));
 }
