@@ -5,11 +5,11 @@
 #include "order/PhotoConversion.h"
 
 #include <QBuffer>
-#include <QIODevice>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
