@@ -20,10 +20,11 @@ WINDOWS_BUILD = os.path.join(HERE, "..", "build", "windows-program")
 WINDOWS_QT = os.path.expanduser("~/.cache/fotozam-windows/qt/bin")
 
 
-def seconds(command, extra_environment=None):
+def seconds(command, extra_environment=None, timeout=None):
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", **(extra_environment or {}))
     start = time.monotonic()
-    subprocess.run(command, check=True, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(command, check=True, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=timeout)
     return time.monotonic() - start
 
 
@@ -52,13 +53,16 @@ def main():
         print("startup-vs-qt-form: %.2f (goal: <= 1.5)" % (median["form"] / median["qt-form"]))
         print("startup-vs-empty-qt: %.2f (for reference)" % (median["form"] / median["empty"]))
         windows = windows_startup(folder)
-        if windows is not None:
+        if windows == "no end":
+            print("startup-windows-under-wine-ms: not measured, the probe did not end under Wine")
+        elif windows is not None:
             print("startup-linux-ms: %.1f (for reference)" % (median["form"] * 1000))
             print("startup-windows-under-wine-ms: %.1f (for reference)" % (windows * 1000))
 
 
 def windows_startup(folder):
-    """The median start of the Windows probe under Wine, or None where it has not been built."""
+    """The median start of the Windows probe under Wine; None where it has not been built, "no end"
+    where a run did not end within 30 s."""
     probe = os.path.join(WINDOWS_BUILD, "bench", "startup_probe.exe")
     if not os.path.exists(probe):
         return None
@@ -67,9 +71,12 @@ def windows_startup(folder):
     server = subprocess.Popen(["wineserver", "--persistent", "--foreground"], env=dict(os.environ, **wine))
     try:
         command = ["wine", probe, "Z:" + folder.replace("/", "\\")]
-        for _ in range(2):
-            seconds(command, wine)
-        return statistics.median(seconds(command, wine) for _ in range(RUNS))
+        try:
+            for _ in range(2):
+                seconds(command, wine, timeout=30)
+            return statistics.median(seconds(command, wine, timeout=30) for _ in range(RUNS))
+        except subprocess.TimeoutExpired:
+            return "no end"
     finally:
         subprocess.run(["wineserver", "--kill"], env=dict(os.environ, **wine), check=False)
         server.wait()
