@@ -107,7 +107,8 @@ windows-deps: deps
 
 # The core and its tests built for 64-bit Windows and run under Wine, in a Wine prefix of the build's own;
 # the Linux build hosts the daemons and sends the sample order the Windows one is compared with. A test
-# that fails is run once more: now and then Wine fails to start a program at all.
+# that fails is run up to twice more: now and then Wine fails to start a program at all, and the first
+# real-server sessions under Wine can be slow enough not to overlap.
 test-windows: windows-deps build
 	cmake --preset windows
 	cmake --build --preset windows
