@@ -7,8 +7,9 @@
 
 #include "common/Paths.h"
 #include "common/Regional.h"
-#include "order/Dialogs.h"
 #include "support/FixedClock.h"
+#include "support/Keyboard.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
@@ -23,48 +24,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace {
-
 using namespace fotozam;
-
-// Answers as the customer: the photos when asked for files, no to every question; messages go to
-// the terminal, errors counted.
-class CustomerDialogs : public order::Dialogs {
-public:
-    explicit CustomerDialogs(std::vector<std::string> photos) : photos_(std::move(photos)) {}
-
-    void messageBox(const std::string&, const std::string& text, order::MessageIcon icon, const std::string& detail) override
-    {
-        messageDialog(icon, text, detail);
-    }
-    void messageDialog(order::MessageIcon icon, const std::string& text, const std::string& detail) override
-    {
-        std::cout << text << (detail.empty() ? "" : " [" + detail + "]") << '\n';
-        errors += icon == order::MessageIcon::Error ? 1 : 0;
-    }
-    bool confirm(const std::string&) override { return false; }
-    bool question(const std::string&) override { return false; }
-    std::vector<std::string> pickFiles(const order::FilePickRequest&) override { return photos_; }
-    std::optional<std::string> pickFolder(const std::string&, const std::string&) override { return std::nullopt; }
-    void openWithDesktop(const std::string&) override {}
-
-    int errors = 0;
-
-private:
-    std::vector<std::string> photos_;
-};
-
-void type(QWidget* field, const QString& text)
-{
-    for (const QChar character : text) {
-        if (character == '\n')
-            QTest::keyClick(field, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
-    }
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -91,7 +51,8 @@ int main(int argc, char* argv[])
         test::writeFile(photos.back(), bytes);
     }
 
-    CustomerDialogs dialogs(photos);
+    test::ScriptedDialogs dialogs;
+    dialogs.filesToPick.push_back(photos);
     const test::FixedClock clock({2026, 12, 13, 18, 30, 5, 0});
     ui::OrderForm form({dialogs, clock, Regional::polish(), work + "fotozam"});
     form.show();
@@ -100,12 +61,12 @@ int main(int argc, char* argv[])
     for (const char* name : {"MAdr", "MUwagi"})
         form.findChild<QPlainTextEdit*>(name)->clear();
     const auto field = [&form](const char* name) { return form.findChild<QWidget*>(name); };
-    type(field("EdImie"), "Łukasz");
-    type(field("EdNazwisko"), "Żółkiewski");
-    type(field("MAdr"), "ul. Źródlana 7\nGdańsk");
-    type(field("EdMail"), "lukasz@example.pl");
-    type(field("EdTel"), "600 100 200");
-    type(field("MUwagi"), "Proszę o błyszczący papier — zażółć gęślą jaźń");
+    test::type(field("EdImie"), "Łukasz");
+    test::type(field("EdNazwisko"), "Żółkiewski");
+    test::type(field("MAdr"), "ul. Źródlana 7\nGdańsk");
+    test::type(field("EdMail"), "lukasz@example.pl");
+    test::type(field("EdTel"), "600 100 200");
+    test::type(field("MUwagi"), "Proszę o błyszczący papier — zażółć gęślą jaźń");
     QTest::mouseClick(form.findChild<QToolButton*>("SpeedButton3"), Qt::LeftButton);
     auto* send = form.findChild<QPushButton*>("Button1");
     if (!send->isEnabled()) {
@@ -113,5 +74,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTest::mouseClick(send, Qt::LeftButton);
-    return dialogs.errors == 0 ? 0 : 1;
+    bool failed = false;
+    for (const test::ShownMessage& message : dialogs.messages) {
+        std::cout << message.text << '\n';
+        failed = failed || message.icon == order::MessageIcon::Error;
+    }
+    return failed ? 1 : 0;
 }
