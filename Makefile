@@ -118,7 +118,7 @@ test-windows: windows-deps build
 # cross-built once from Debian's source into ~/.cache/fotozam-windows (tools/windows/build-qt.sh), the
 # program and its installer built, and the window's tests run under Wine on Qt's offscreen platform.
 # The installer: build/windows-program/Fotozam-VERSION-instalator.exe. Not part of `make test`.
-windows: PACKAGES += nsis
+windows: PACKAGES += nsis patch
 windows: windows-deps build
 	tools/windows/build-qt.sh
 	cmake --preset windows-program -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))

@@ -13,8 +13,13 @@ mkdir -p "$sources" "$work" "$stamps"
 
 . "$(dirname "$0")/source-packages.sh"
 
-if ! built qtbase; then
+# The stamp names the build's revision: a changed patch or option builds Qt anew.
+if ! built qtbase-r2; then
     folder=$(unpack qt6-base)
+    # mingw-w64 frees a thread's thread_local storage before its thread_local objects' destructors
+    # run, so the JIT stack's destructor crashed every thread that had matched an expression (as
+    # Qt's plugin search does on Windows). It is kept per thread in QThreadStorage instead.
+    patch -d "$folder" -p1 < "$(dirname "$0")/qtbase-jit-stack-per-thread.patch" > "$work/qtbase.log" 2>&1 || failed qtbase
     # Qt's own copies of its libraries, so nothing of the core's prefix is mixed in; no TLS (the core
     # has its own; Schannel's plugin does not build without it), no OpenGL, D-Bus or SQL. Debian's
     # source lacks wintab, hence no tablet events. Without Direct2D, the fonts come through GDI's font
@@ -29,8 +34,8 @@ if ! built qtbase; then
         -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
-        && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } > "$work/qtbase.log" 2>&1 || failed qtbase
-    done_with qtbase
+        && cmake --build "$work/qtbase-build" && cmake --install "$work/qtbase-build"; } >> "$work/qtbase.log" 2>&1 || failed qtbase
+    done_with qtbase-r2
 fi
 if ! built qtimageformats; then
     folder=$(unpack qt6-imageformats)
