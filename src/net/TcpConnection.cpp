@@ -49,7 +49,9 @@ short tlsWaitFor(int sslError)
 using Deadline = TcpConnection::Deadline;
 
 // Each thread has its own: a session sent from a thread of its own stops at that thread's hook.
-thread_local std::function<void()> waitHook;
+// Only what needs no destructor is thread_local: with mingw-w64, a thread's thread_local storage is
+// freed before the destructors of its thread_local objects run. The hook lives in its ScopedWaitHook.
+thread_local const std::function<void()>* waitHook = nullptr;
 thread_local bool inWaitHook = false;
 thread_local auto lastWaitHookCall = std::chrono::steady_clock::now();
 
@@ -63,7 +65,7 @@ void callWaitHookIfDue()
         return;
     inWaitHook = true;
     try {
-        waitHook();
+        (*waitHook)();
     } catch (...) {
         inWaitHook = false;
         throw;
@@ -175,11 +177,14 @@ void pauseLikeAWait(std::chrono::milliseconds duration)
     pollUntil(kNoSocket, 0, std::chrono::steady_clock::now() + duration);
 }
 
-ScopedWaitHook::ScopedWaitHook(std::function<void()> hook) : previous_(std::exchange(waitHook, std::move(hook))) {}
+ScopedWaitHook::ScopedWaitHook(std::function<void()> hook)
+    : hook_(std::move(hook)), previous_(std::exchange(waitHook, hook_ ? &hook_ : nullptr))
+{
+}
 
 ScopedWaitHook::~ScopedWaitHook()
 {
-    waitHook = std::move(previous_);
+    waitHook = previous_;
 }
 
 TcpConnection TcpConnection::connect(const std::string& host, int port, Milliseconds connectTimeout)

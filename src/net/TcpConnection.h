@@ -37,7 +37,8 @@ public:
     ScopedWaitHook& operator=(const ScopedWaitHook&) = delete;
 
 private:
-    std::function<void()> previous_;
+    const std::function<void()> hook_;
+    const std::function<void()>* const previous_;
 };
 
 // While it lives, the waits of this thread's connections call no hook: clean-up and goodbyes run
