@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace fotozam::ui {
 namespace {
 
@@ -21,11 +24,18 @@ TEST(OneCopyPerFolder, ASecondStartOnAFolderHandsItsFilesToTheOwner)
 
     const OneCopyPerFolder second(folder.path() + "/");
     ASSERT_TRUE(second.ownedElsewhere());
-    EXPECT_TRUE(second.handOver({"/home/ola/łąka.jpg", "/home/ola/Wakacje"}));
+    // A second start is another process: its hand-over runs beside the owner's event loop, as a write
+    // to a Windows pipe waits until the owner reads it.
+    const auto handOver = [&second](const QStringList& files) {
+        auto handed = std::async(std::launch::async, [&second, files] { return second.handOver(files); });
+        EXPECT_TRUE(QTest::qWaitFor([&handed] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return handed.get();
+    };
+    EXPECT_TRUE(handOver({"/home/ola/łąka.jpg", "/home/ola/Wakacje"}));
     QTRY_COMPARE(heard.size(), 1u);
     EXPECT_EQ(heard.front(), (QStringList{"/home/ola/łąka.jpg", "/home/ola/Wakacje"}));
 
-    second.handOver({});
+    handOver({});
     QTRY_COMPARE(heard.size(), 2u);
     EXPECT_EQ(heard.back(), QStringList{}) << "a start without files only brings the owner forward";
 
