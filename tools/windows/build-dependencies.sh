@@ -77,13 +77,23 @@ if ! built libheif; then
         -DWITH_GDK_PIXBUF=OFF > "$(log libheif)" 2>&1
     done_with libheif
 fi
-if ! built icu; then
+# The stamp names the build's revision: a changed option or data selection builds ICU anew.
+if ! built icu-r2; then
     folder=$(unpack icu)
     source=$(find "$folder" -maxdepth 2 -name source -type d | head -n 1)
     # ICU's cross build takes its data tools from a build of the same ICU for this machine.
+    rm -rf "$work/icu-native" "$work/icu-windows"
     mkdir -p "$work/icu-native" "$work/icu-windows"
     (cd "$work/icu-native" && "$source/runConfigureICU" Linux --disable-tests --disable-samples --disable-extras \
         --disable-icuio --disable-layoutex && make -j "$jobs") > "$(log icu-native)" 2>&1
+    # The program asks ICU for transliteration alone: of its 31 MB of data, the Windows build keeps the
+    # transliterators and what their rules read (normalization, properties, the root locale), not the
+    # locales, collation, time zones, units or converters.
+    icupkg=(env LD_LIBRARY_PATH="$work/icu-native/lib" "$work/icu-native/bin/icupkg")
+    archive=$(ls "$source"/data/in/icudt*l.dat)
+    "${icupkg[@]}" -l "$archive" \
+        | grep -Ev '^(translit/.*|[^/]+\.(nrm|icu)|(root|pool|res_index|metadata|likelySubtags)\.res)$' > "$work/icu-dropped.txt"
+    "${icupkg[@]}" -r "$work/icu-dropped.txt" "$archive"
     # Its data goes into a static library of its own, built with those tools (a Windows build of the
     # tools is not needed), which ICU installs as bin/sicudt.a: it joins the other libraries.
     (cd "$work/icu-windows" && "$source/configure" --host=$host --with-cross-build="$work/icu-native" --prefix="$prefix" \
@@ -91,6 +101,6 @@ if ! built icu; then
         --disable-layoutex --disable-tools --with-data-packaging=static CC=$host-gcc-posix CXX=$host-g++-posix \
         && make -j "$jobs" && make -j "$jobs" -C data && make install && make -C data install) > "$(log icu-windows)" 2>&1
     cp "$prefix/bin/sicudt.a" "$prefix/lib/libsicudt.a"
-    done_with icu
+    done_with icu-r2
 fi
 echo "Windows libraries in $prefix"
