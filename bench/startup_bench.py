@@ -66,7 +66,8 @@ def windows_startup(folder):
     probe = os.path.join(WINDOWS_BUILD, "bench", "startup_probe.exe")
     if not os.path.exists(probe):
         return None
-    wine = {"WINEPREFIX": os.path.join(WINDOWS_BUILD, "wine"), "WINEDEBUG": "-all",
+    # Wine hands no QT_ variable to a Windows program; WINEQT_QPA_PLATFORM reaches it as QT_QPA_PLATFORM.
+    wine = {"WINEPREFIX": os.path.join(WINDOWS_BUILD, "wine"), "WINEDEBUG": "-all", "WINEQT_QPA_PLATFORM": "offscreen",
             "WINEPATH": "Z:" + WINDOWS_QT + ";Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"}
     server = subprocess.Popen(["wineserver", "--persistent", "--foreground"], env=dict(os.environ, **wine))
     try:
