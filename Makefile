@@ -127,8 +127,9 @@ windows: windows-deps build
 	@ls -l build/windows-program/Fotozam-*-instalator.exe
 
 # The installer of `make windows` as a customer's PC meets it, under Wine and Xvfb, by an ordinary user:
-# silent install, the installed program's form (screenshot in build/windows-check/), the customer's
-# files in %APPDATA%\Fotozam, silent uninstall.
+# silent install, the installed program's form with a photo (screenshot in build/windows-check/), alive
+# after its preview thread retired and ending with its window, the customer's files in
+# %APPDATA%\Fotozam, silent uninstall.
 windows-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
 windows-check: windows
 	tools/windows/installer-check.sh $$(ls build/windows-program/Fotozam-*-instalator.exe) $(BUILD_DIR)/windows-check

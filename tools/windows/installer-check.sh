@@ -2,9 +2,10 @@
 # The Windows installer as a customer's PC meets it, under 64-bit Wine with Xvfb and openbox, run by an
 # ordinary user of its own who cannot write the program's folder (as on Windows, where Program Files
 # is the administrator's): a silent install with its Start menu entry and its entry among the
-# installed programs; the installed program started, its form on the screen (screenshot), and the
-# customer's files in %APPDATA%\Fotozam once the window is closed; then a silent uninstall, which
-# must remove the program and its entries and leave the customer's files.
+# installed programs; the installed program started with a photo, its form on the screen (screenshot),
+# alive after the thread that read the photo's preview retired, and the customer's files in
+# %APPDATA%\Fotozam once the window is closed; then a silent uninstall, which must remove the program
+# and its entries and leave the customer's files.
 # Usage: installer-check.sh INSTALLER OUTPUT   (as root)
 set -euo pipefail
 installer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -51,12 +52,18 @@ echo "Start menu entry and uninstall entry are there"
 
 # As on Windows, the customer cannot write the program's folder.
 chmod -R a-w "$folder"
-as_customer wine "C:\\Program Files\\Fotozam\\fotozam.exe" > "$work/program.log" 2>&1 &
+# A photo given at the start is read for its preview on a worker thread, which retires after 30 s
+# without work: the program must outlive that thread and still end when its window is closed.
+convert -size 1200x800 gradient:skyblue-seagreen "$work/lato.jpg"
+as_customer wine "C:\\Program Files\\Fotozam\\fotozam.exe" "Z:$work/lato.jpg" > "$work/program.log" 2>&1 &
 pids+=($!)
 form=$(first_window_matching "Fotozam")
 [ -n "$form" ] || fail "the form did not appear"
 sleep 2
 shot windows-order-form
+sleep 35
+pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || fail "the program ended by itself after its preview thread retired"
+echo "the program lives on after its preview thread retired"
 xdotool windowactivate --sync "$form" key alt+F4
 for _ in $(seq 1 300); do pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || break; sleep 0.1; done
 ! pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || fail "the program did not end after its window was closed"
