@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     const SystemClock clock;
     Regional formats = Regional::polish();
     test::ScriptedDialogs dialogs;
-    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, order, clock, formats));
+    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, desk::sendingOf(order, photos, clock, formats)));
     const auto start = std::chrono::steady_clock::now();
     window.exec();
     std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

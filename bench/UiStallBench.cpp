@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     const SystemClock clock;
     Regional formats = Regional::polish();
     test::ScriptedDialogs dialogs;
-    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, order, clock, formats));
+    ui::ProgressWindow window(ui::orderSending(dialogs, "fotozam", photos, desk::sendingOf(order, photos, clock, formats)));
     QElapsedTimer whole;
     whole.start();
     // Counted once the window has had its first paint: opening a window is the startup figure's.

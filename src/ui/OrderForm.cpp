@@ -1,17 +1,7 @@
 #include "ui/OrderForm.h"
 
-#include "common/AtomicFile.h"
-#include "common/Files.h"
-#include "common/FolderSearch.h"
-#include "common/LocaleNumbers.h"
 #include "common/Paths.h"
-#include "order/EmailAddress.h"
 #include "order/GeneralErrorReport.h"
-#include "order/PhotoConversion.h"
-#include "order/PriceListDownload.h"
-#include "order/ProgramFolders.h"
-#include "transmission/LeftOrder.h"
-#include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 #include "ui/DesktopFont.h"
 #include "ui/LocalPaths.h"
@@ -48,7 +38,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <tuple>
 
 namespace fotozam::ui {
@@ -59,40 +48,17 @@ constexpr QSize kPhotoGroupSize{525, 214};
 constexpr QSize kGridSize{497, 165};
 
 constexpr const char* kWrongMailMessage = "Adres eMail jest nieprawidłowy.";
-constexpr const char* kJournalSetAsideMessage =
-    "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
-
-const QStringList kPickupItems = {"Osobisty", "Poczta"};
-const QStringList kPrintSizeItems = {"8,9x12,7", "10,2x15,2", "12,7x17,8", "15,2x21,2", "17,8x24",
-                                     "20,3x30",  "20,3x25",   "24x30",     "30x45"};
-const QStringList kPaperItems = {"Błyszczący", "Matowy"};
 const QString kRequiredFieldHint = "Pole musi być wypełnione";
 // The laboratory's own formats, then the phone formats sent as JPEG.
 const char* const kPhotoFileFilter =
     "Wszystkie formaty plików|*.gif;*.jpg;*.jpeg;*.bmp;*.tif;*.tiff;*.heic;*.heif;*.png;*.webp| Mapa bitowa CompuServe GIF|*.gif|"
     "Mapa bitowa JPG|*.jpg|Mapa bitowa JPEG|*.jpeg|Mapa bitowa TIFF|*.tiff|Mapa bitowa TIF|*.tif|"
     "Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp";
-const std::vector<std::string_view> kFolderMasks = [] {
-    std::vector<std::string_view> masks = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
-    masks.insert(masks.end(), std::begin(order::kSentAsJpegMasks), std::end(order::kSentAsJpegMasks));
-    return masks;
-}();
 constexpr std::size_t kMostNamesLeftOut = 10;
-constexpr std::size_t kMostRemovalsUndone = 10;
-// The program's own file beside Ust.ini: the folder the customer last took photos from.
-constexpr const char* kLastPhotoFolderName = ".ostatni-katalog-zdjec";
 
-bool isPhotoName(std::string_view name)
+// One message for the files an addition left out, naming them (the first few of many).
+std::string leftOutMessage(const std::vector<std::string>& names)
 {
-    return std::ranges::any_of(kFolderMasks, [name](std::string_view mask) { return matchesMask(name, mask); });
-}
-
-// One message for the files an addition left out, naming them (the first few of many); none when
-// it left none out.
-std::optional<std::string> leftOutMessage(const std::vector<std::string>& names)
-{
-    if (names.empty())
-        return std::nullopt;
     std::string text = "Pominięto pliki, które nie są zdjęciami w obsługiwanym formacie:\n";
     for (std::size_t i = 0; i < std::min(names.size(), kMostNamesLeftOut); ++i)
         text += names[i] + "\n";
@@ -144,18 +110,6 @@ std::optional<DroppedPaths> takeDrop(QDropEvent* event, bool busy)
     event->accept();
     return paths;
 }
-
-// Adding is true exactly while the form itself appends records, also when an append fails.
-class AddingScope {
-public:
-    explicit AddingScope(bool& adding) : adding_(adding) { adding_ = true; }
-    ~AddingScope() { adding_ = false; }
-    AddingScope(const AddingScope&) = delete;
-    AddingScope& operator=(const AddingScope&) = delete;
-
-private:
-    bool& adding_;
-};
 
 // Tahoma as designed; else a font of Windows metrics, so that every caption fits its control; else
 // the system's sans font. Its size is the designed 8 pt, times the desktop's scale.
@@ -239,10 +193,12 @@ QToolButton* placeSpeedButton(QWidget* parent, const char* name, int left, const
     return button;
 }
 
-QComboBox* placeList(QWidget* parent, const char* name, int top, const QStringList& items)
+// A list of the desk's keys, each shown by its caption.
+QComboBox* placeList(QWidget* parent, const char* name, int top, const std::vector<std::string>& keys)
 {
     auto* list = place<QComboBox>(parent, name, 328, top, 185, 21);
-    list->addItems(items);
+    for (const std::string& key : keys)
+        list->addItem(QString::fromStdString(key), QString::fromStdString(key));
     list->setCurrentIndex(0);
     return list;
 }
@@ -257,24 +213,38 @@ QPlainTextEdit* placeMemo(QWidget* parent, const char* name, int top, int height
     return memo;
 }
 
-std::vector<std::string> itemsOf(const QComboBox* list)
+std::string keyOf(const QComboBox* list)
 {
-    std::vector<std::string> items;
-    for (int i = 0; i < list->count(); ++i)
-        items.push_back(list->itemText(i).toStdString());
-    return items;
+    return list->currentData().toString().toStdString();
 }
 
-void selectMatchingItem(QComboBox* list, const std::string& value)
+void selectKey(QComboBox* list, const std::string& key)
 {
-    list->setCurrentIndex(order::matchingItem(itemsOf(list), value));
+    list->setCurrentIndex(list->findData(QString::fromStdString(key)));
+}
+
+QString whyNotSent(std::optional<desk::SendBlock> blocked)
+{
+    if (!blocked)
+        return {};
+    switch (*blocked) {
+    case desk::SendBlock::OwnFolderNotWritable: return "Nie można wysłać: folder programu jest tylko do odczytu.";
+    case desk::SendBlock::PriceListOutOfDate: return "Nie można wysłać: cennik jest nieaktualny.";
+    case desk::SendBlock::NoPhotos: return "Dodaj zdjęcia, aby wysłać zamówienie.";
+    case desk::SendBlock::NoPrints: return "Podaj liczbę odbitek, aby wysłać zamówienie.";
+    case desk::SendBlock::NoPriceForPrintSize: break;
+    }
+    return "Cennik nie podaje ceny tego rozmiaru.";
 }
 
 } // namespace
 
 OrderForm::OrderForm(OrderFormEnvironment environment)
     : environment_(std::move(environment)), applicationTitle_(applicationTitle(environment_.executablePath)),
-      scale_(desktopFontScale())
+      scale_(desktopFontScale()),
+      desk_({.clock = environment_.clock, .regional = environment_.regional, .executablePath = environment_.executablePath,
+             .ownFolder = environment_.ownFolder, .laboratoryFolder = environment_.laboratoryFolder,
+             .homeFolder = corePath(QDir::homePath())})
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -290,7 +260,8 @@ OrderForm::OrderForm(OrderFormEnvironment environment)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-// The grid's model watches Mem, a member: it goes first, not with the child widgets after Mem.
+// The grid's model watches the desk's photo list, a member: it goes first, not with the child
+// widgets after the desk.
 OrderForm::~OrderForm()
 {
     delete DBGrid1;
@@ -327,11 +298,11 @@ void OrderForm::createControls()
     MAdr = placeMemo(this, "MAdr", 56, 78);
     EdMail = place<QLineEdit>(this, "EdMail", 80, 136, 185, 21);
     EdTel = place<QLineEdit>(this, "EdTel", 80, 160, 185, 21);
-    CBOdbior = placeList(this, "CBOdbior", 184, kPickupItems);
+    CBOdbior = placeList(this, "CBOdbior", 184, desk::kPickups);
     MUwagi = placeMemo(this, "MUwagi", 184, 69);
-    CBRozm = placeList(this, "CBRozm", 208, kPrintSizeItems);
+    CBRozm = placeList(this, "CBRozm", 208, desk::kPrintSizes);
     CBRozm->setMaxVisibleItems(9);
-    CBPapier = placeList(this, "CBPapier", 232, kPaperItems);
+    CBPapier = placeList(this, "CBPapier", 232, desk::kPapers);
 
     auto* groupBox2 = place<QGroupBox>(this, "GroupBox2", 272, 56, 249, 121);
     groupBox2->setTitle("Cena");
@@ -384,14 +355,14 @@ void OrderForm::createControls()
 
 void OrderForm::createGrid(QWidget* parent)
 {
-    const auto editRow = [this](int row) { handle([&] { Mem.setRecNo(row + 1); Mem.edit(); }); };
+    const auto editRow = [this](int row) { handle([&] { desk_.editPhoto(row); }); };
     auto* grid = place<PhotoGrid>(
         parent, "DBGrid1", 16, 40, kGridSize.width(), kGridSize.height(),
-        PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { storeQuantity(row, text); }); },
+        PhotoGrid::Handlers{.store = [this](int row, const std::string& text) { return handle([&] { desk_.storeQuantity(row, text); }); },
                             .editingKept = editRow});
     DBGrid1 = grid;
     previews_ = new PhotoPreviews(PhotoPreviews::desktopThumbnailFolder(), this);
-    gridModel_ = new PhotoGridModel(Mem, *previews_, DBGrid1);
+    gridModel_ = new PhotoGridModel(desk_.photos(), *previews_, DBGrid1);
     DBGrid1->setModel(gridModel_);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->setAccessibleName("Zdjęcia do wydruku");
@@ -409,7 +380,7 @@ void OrderForm::createGrid(QWidget* parent)
                              | QAbstractItemView::SelectedClicked);
     DBGrid1->setItemDelegateForColumn(
         PhotoGridModel::IloscColumn,
-        new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { Mem.cancel(); }}, DBGrid1));
+        new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { desk_.abandonEdit(); }}, DBGrid1));
     DBGrid1->installEventFilter(this);
     setAcceptDrops(true);
     // Photos dropped from a file manager leave it the active window; their previews show all the same.
@@ -424,6 +395,19 @@ void OrderForm::connectHandlers()
     connect(MAdr, &QPlainTextEdit::textChanged, this, hides(ImgAdres));
     connect(EdMail, &QLineEdit::textChanged, this, hides(ImgMail));
     connect(EdTel, &QLineEdit::textChanged, this, hides(ImgTel));
+    // The desk holds what the fields show, as they show it.
+    const std::pair<QLineEdit*, desk::CustomerField> lines[] = {{EdImie, desk::CustomerField::FirstName},
+                                                                {EdNazwisko, desk::CustomerField::Surname},
+                                                                {EdMail, desk::CustomerField::Email},
+                                                                {EdTel, desk::CustomerField::Phone}};
+    for (const auto& [field, kind] : lines)
+        connect(field, &QLineEdit::textChanged, this,
+                [this, field, kind] { desk_.setCustomerField(kind, field->text().toStdString()); });
+    const std::pair<QPlainTextEdit*, desk::CustomerField> memos[] = {{MAdr, desk::CustomerField::Address},
+                                                                     {MUwagi, desk::CustomerField::Remarks}};
+    for (const auto& [memo, kind] : memos)
+        connect(memo, &QPlainTextEdit::textChanged, this,
+                [this, memo, kind] { desk_.setCustomerField(kind, memo->toPlainText().toStdString()); });
     // A single-line field holds one line: a pasted line break becomes a space.
     for (QLineEdit* field : {EdImie, EdNazwisko, EdMail, EdTel})
         connect(field, &QLineEdit::textChanged, this, [field](const QString& text) {
@@ -447,19 +431,17 @@ void OrderForm::connectHandlers()
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
     button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
     connect(CBRozm, &QComboBox::activated, this, [this] { handle([&] { CBRozmChange(); }); });
-    connect(CBRozm, &QComboBox::currentTextChanged, gridModel_,
-            [this](const QString& printSize) { gridModel_->setPrintSize(printSize.toStdString()); });
-    gridModel_->setPrintSize(CBRozm->currentText().toStdString());
+    connect(CBRozm, &QComboBox::currentIndexChanged, gridModel_, [this] { gridModel_->setPrintSize(keyOf(CBRozm)); });
+    gridModel_->setPrintSize(keyOf(CBRozm));
     // A text field would take dropped files as text; on this form they are photos.
     for (QWidget* field : {static_cast<QWidget*>(EdImie), static_cast<QWidget*>(EdNazwisko), static_cast<QWidget*>(EdMail),
                            static_cast<QWidget*>(EdTel), MAdr->viewport(), MUwagi->viewport()})
         field->installEventFilter(this);
     connect(CBOdbior, &QComboBox::activated, this, [this] { handle([&] { CBOdbiorChange(); }); });
+    connect(CBPapier, &QComboBox::activated, this, [this] { desk_.choosePaper(keyOf(CBPapier)); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { handle([&] { DBGrid1DblClick(); }); });
 
-    Mem.AfterInsert = [this] { MemAfterInsert(); };
-    Mem.AfterPost = [this] { MemAfterPost(); };
-    Mem.AfterDelete = [this] { RecalcPrices(); };
+    desk_.totalsChanged = [this] { RecalcPrices(); };
 
     // The grid follows the list's cursor, and the list follows the customer's moves in the grid.
     connect(gridModel_, &PhotoGridModel::currentRecordChanged, this, [this](int row) {
@@ -475,9 +457,9 @@ void OrderForm::connectHandlers()
                     return;
                 handle([&] {
                     if (current.column() != previous.column())
-                        DBGrid1ColExit();
+                        desk_.storeEdit();
                     if (current.isValid() && current.row() != previous.row())
-                        Mem.setRecNo(current.row() + 1);
+                        desk_.selectPhoto(current.row());
                 });
             });
 }
@@ -529,7 +511,7 @@ void OrderForm::resizeEvent(QResizeEvent* event)
 void OrderForm::closeEvent(QCloseEvent* event)
 {
     // The download in progress runs inside a handler of this window: it closes once that is over.
-    if (downloading_) {
+    if (desk_.downloading()) {
         event->ignore();
         return;
     }
@@ -615,74 +597,42 @@ void OrderForm::dropEvent(QDropEvent* event)
 
 void OrderForm::FormShow()
 {
-    PriceListName = order::kPriceListName;
-    ServerSettingsName = order::kServerSettingsName;
-    const order::ProgramFolders folders = order::programFolders(environment_.executablePath, environment_.ownFolder,
-                                                                environment_.laboratoryFolder);
-    ProgramDir = folders.own;
-    laboratoryDir_ = folders.laboratory;
     // A home the program cannot write to (read-only, full, another's): it says so once, shows the
     // laboratory's prices, and neither keeps the customer's data nor sends.
-    ownFolderProblem_ = order::whyNotWritable(ProgramDir);
-    if (ownFolderProblem_)
+    if (const std::optional<std::string> problem = desk_.openFolders())
         environment_.dialogs.messageDialog(
             order::MessageIcon::Error,
-            "Nie można zapisywać w folderze programu:\n" + ProgramDir
+            "Nie można zapisywać w folderze programu:\n" + desk_.ownFolderPath()
                 + "\nProgram pokazuje ceny, ale nie zachowa danych klienta i nie wyśle zamówienia. Sprawdź, czy dysk "
                   "nie jest zapełniony ani tylko do odczytu.",
-            *ownFolderProblem_);
-    else
-        order::takeShippedPriceList(folders);
-
-    const order::ServerSettings server = order::readServerSettings(laboratoryDir_ + ServerSettingsName);
-    setWindowTitle(QString::fromStdString(server.caption));
-    FtpHost = server.ftp.host;
-    ftpAccount_ = server.ftp;
-    webHost_ = server.webHost;
-    webPort_ = server.webPort;
-    webTls_ = server.webTls;
-    http_ = net::HttpClient({.trustedCertificateFile = laboratoryCertificate()});
-
-    const order::CustomerData customer = order::readCustomerData(customerDataPath());
-    {
-        std::ifstream last(pathOf(ProgramDir + kLastPhotoFolderName), std::ios::binary);
-        std::getline(last, lastPhotoFolder_);
-    }
+            *problem);
+    const desk::Opening opening = desk_.readFiles();
+    setWindowTitle(QString::fromStdString(opening.caption));
+    const desk::Customer& customer = desk_.customer();
     EdImie->setText(QString::fromStdString(customer.firstName));
     EdNazwisko->setText(QString::fromStdString(customer.surname));
     MAdr->setPlainText(QString::fromStdString(customer.address));
     EdMail->setText(QString::fromStdString(customer.email));
     EdTel->setText(QString::fromStdString(customer.phone));
-    selectMatchingItem(CBOdbior, customer.pickup);
-    selectMatchingItem(CBRozm, customer.printSize);
-    selectMatchingItem(CBPapier, customer.paper);
+    selectKey(CBOdbior, desk_.choices().pickup);
+    selectKey(CBRozm, desk_.choices().printSize);
+    selectKey(CBPapier, desk_.choices().paper);
 
-    const order::PriceList prices = priceList();
     // A price list whose day cannot be read is reported and then treated as out of date.
-    handle([&] {
-        priceListCurrent_ = !prices.isOutOfDate(environment_.clock.now());
-        if (!priceListCurrent_)
-            environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.", "");
-    });
-    const bool current = priceListCurrent_;
-    ShippingPrice = current ? prices.deliveryPrice(CBOdbior->currentText().toStdString()) : 0;
-    PricePerPhoto = current ? prices.printPrice(CBRozm->currentText().toStdString()) : 0;
+    if (opening.priceListDateError)
+        environment_.dialogs.messageBox(applicationTitle_, order::generalErrorText(*opening.priceListDateError),
+                                        order::MessageIcon::Error, "");
+    if (opening.priceListOutOfDate)
+        environment_.dialogs.messageDialog(order::MessageIcon::Information, "Cennik jest nieaktualny.", "");
     // An old list is brought up to date once by itself, where the laboratory serves one; after the
     // constructor, so that the form is there to show how it went.
-    if (!current && !webHost_.empty())
+    if (opening.updateOldPriceList)
         QTimer::singleShot(0, this, [this] {
             // A download the customer began meanwhile (its waits keep the form painted) does it.
-            if (!downloading_)
+            if (!desk_.downloading())
                 handle([&] { updateOutOfDatePriceList(); });
         });
-    const order::SmtpSettings smtp = prices.smtpSettings();
-    SmtpServer = smtp.server;
-    OrderMailbox = smtp.mailbox;
-    SmtpUser = smtp.user;
-    smtpPort_ = smtp.port;
-    smtpTls_ = smtp.tls;
     RecalcPrices();
-    Adding = false;
 }
 
 void OrderForm::comeForward(const QStringList& paths)
@@ -706,22 +656,7 @@ void OrderForm::comeForward(const QStringList& paths)
 
 void OrderForm::FormClose()
 {
-    if (!ownFolderProblem_)
-        saveCustomerData();
-}
-
-void OrderForm::saveCustomerData()
-{
-    order::writeCustomerData(customerDataPath(), {
-        .firstName = EdImie->text().toStdString(),
-        .surname = EdNazwisko->text().toStdString(),
-        .address = MAdr->toPlainText().toStdString(),
-        .email = EdMail->text().toStdString(),
-        .phone = EdTel->text().toStdString(),
-        .pickup = CBOdbior->currentText().toStdString(),
-        .printSize = CBRozm->currentText().toStdString(),
-        .paper = CBPapier->currentText().toStdString(),
-    });
+    desk_.close();
 }
 
 // The first missing item shows its marker and nothing else happens; then the order goes out.
@@ -729,36 +664,30 @@ void OrderForm::saveCustomerData()
 // An e-mail address the laboratory could not answer is refused like a missing one, and said why.
 void OrderForm::Button1Click()
 {
-    const bool mailTyped = !EdMail->text().isEmpty();
-    const std::tuple<bool, QLabel*, QWidget*> checks[] = {
-        {EdImie->text().isEmpty(), ImgImie, EdImie},
-        {EdNazwisko->text().isEmpty(), ImgNazw, EdNazwisko},
-        {!order::isEmailAddress(EdMail->text().toStdString()), ImgMail, EdMail},
-        {MAdr->toPlainText().isEmpty(), ImgAdres, MAdr},
-        {EdTel->text().isEmpty(), ImgTel, EdTel},
-        {Mem.recordCount() == 0, ImgZdj, DBGrid1},
-    };
-    for (const auto& [refused, marker, field] : checks) {
-        if (refused) {
-            marker->show();
-            field->setFocus();
-            if (marker == ImgMail && mailTyped)
-                environment_.dialogs.messageDialog(order::MessageIcon::Error, kWrongMailMessage, "");
-            return;
-        }
+    if (const std::optional<desk::Refusal> refusal = desk_.refusal()) {
+        const std::pair<QLabel*, QWidget*> shown[] = {
+            {ImgImie, EdImie}, {ImgNazw, EdNazwisko}, {ImgMail, EdMail},
+            {ImgAdres, MAdr},  {ImgTel, EdTel},       {ImgZdj, DBGrid1},
+        };
+        const auto& [marker, field] = shown[static_cast<std::size_t>(refusal->item)];
+        marker->show();
+        field->setFocus();
+        if (refusal->mailTyped)
+            environment_.dialogs.messageDialog(order::MessageIcon::Error, kWrongMailMessage, "");
+        return;
     }
     // Kept now too: a crash or a power cut after the order would otherwise take it all. A file that
     // cannot be written is reported and the order still goes.
-    handle([this] { saveCustomerData(); });
+    handle([this] { desk_.saveCustomerData(); });
     if (!finishLeftOrder())
         return;
-    runInProgressWindow(orderSending(environment_.dialogs, applicationTitle_, Mem, order(), environment_.clock,
-                                     environment_.regional));
+    runInProgressWindow(orderSending(environment_.dialogs, applicationTitle_, desk_.photos(), desk_.sending()));
 }
 
-void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission)
+void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept)
 {
-    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, transmission, {}, keptOrderIn(ProgramDir)});
+    runInProgressWindow({environment_.dialogs, applicationTitle_, desk_.photos(), transmission, {},
+                         tellWhenKept ? desk_.sending().kept : std::function<bool()>()});
 }
 
 void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
@@ -768,70 +697,12 @@ void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
     window.exec();
 }
 
-// One order at a time: the one a stop, a failure or a crash left is finished, dropped or set aside
-// first.
 bool OrderForm::finishLeftOrder()
 {
-    const std::string path = ProgramDir + std::string(transmission::kJournalName);
-    const transmission::Order current = order();
-    std::optional<transmission::OrderJournal> journal;
-    try {
-        journal = transmission::readJournal(path);
-        if (journal && (journal->host != current.ftp.host || journal->port != current.ftp.port
-                        || journal->user != current.ftp.user || journal->tls != current.ftp.tls))
-            throw transmission::JournalError("It names another server: " + journal->host + ":" + std::to_string(journal->port));
-    } catch (const transmission::JournalError& error) {
-        transmission::setJournalAside(path);
-        environment_.dialogs.messageBox(applicationTitle_, kJournalSetAsideMessage, order::MessageIcon::Error,
-                                        path + "\n" + error.what());
-        return true;
-    }
-    if (!journal)
-        return true;
-    if (environment_.dialogs.question(
-            transmission::finishLeftOrderQuestion(*journal, transmission::formDiffersFromLeftOrder(*journal, Mem)))) {
-        runInProgressWindow([&](transmission::Progress& progress) {
-            return transmission::ResumeOrder(current, *journal, environment_.clock, progress);
-        });
-        return false;
-    }
-    if (!environment_.dialogs.question(transmission::removeLeftOrderQuestion(*journal))) {
-        // Declined twice: kept as a record, and the form's order goes.
-        transmission::setDeclinedOrderAside(path, *journal);
-        return true;
-    }
-    bool dropped = false;
-    runInProgressWindow({environment_.dialogs, applicationTitle_, Mem, [&](transmission::Progress& progress) {
-                             dropped = transmission::DropOrder(current, *journal, progress);
-                             return false;
-                         }});
-    return dropped;
-}
-
-transmission::Order OrderForm::order() const
-{
-    transmission::Order order;
-    order.details = {
-        .firstName = EdImie->text().toStdString(),
-        .surname = EdNazwisko->text().toStdString(),
-        .address = MAdr->toPlainText().toStdString(),
-        .email = EdMail->text().toStdString(),
-        .phone = EdTel->text().toStdString(),
-        .remarks = MUwagi->toPlainText().toStdString(),
-        .shippingPrice = Label13->text().toStdString(),
-        .photosPrice = Label12->text().toStdString(),
-        .totalPrice = Label11->text().toStdString(),
-        .pickup = CBOdbior->currentText().toStdString(),
-        .printSize = CBRozm->itemText(CBRozm->currentIndex()).toStdString(),
-        .paper = CBPapier->itemText(CBPapier->currentIndex()).toStdString(),
-    };
-    order.programDir = ProgramDir;
-    order.ftp = {.host = FtpHost, .port = ftpAccount_.port, .user = ftpAccount_.user, .password = ftpAccount_.password,
-                 .tls = ftpAccount_.tls};
-    order.mail = {.server = SmtpServer, .mailbox = OrderMailbox, .user = SmtpUser, .port = smtpPort_, .tls = smtpTls_};
-    order.sessions = ftpAccount_.sessions;
-    order.trustedCertificateFile = laboratoryCertificate();
-    return order;
+    return desk_.settleLeftOrder(environment_.dialogs, applicationTitle_,
+                                 [this](const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept) {
+                                     runInProgressWindow(transmission, tellWhenKept);
+                                 });
 }
 
 // The old price list stays until a new one has come whole; every failure gives the same message,
@@ -852,282 +723,134 @@ void OrderForm::updateOutOfDatePriceList()
 
 bool OrderForm::downloadPriceList()
 {
-    bool downloaded = false;
-    const std::string url = order::priceListUrl(webTls_, webHost_, webPort_);
-    try {
-        // The form stays painted while the server is slow, but takes no input until the list is here.
-        const QScopedValueRollback whileDownloading(downloading_, true);
-        const net::ScopedWaitHook keepPainted = paintedWaits();
-        order::downloadPriceList(http_, url, ProgramDir + PriceListName);
-        downloaded = true;
-        environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik", "");
-    } catch (const std::exception& error) {
+    // The form stays painted while the server is slow, but takes no input until the list is here.
+    const desk::PriceDownload download = desk_.downloadPriceList(paintPendingEvents);
+    if (!download.downloaded) {
         environment_.dialogs.messageDialog(order::MessageIcon::Error, "Wystąpił błąd podczas pobierania cennika",
-                                           transmission::failureDetail("Cennik: " + url, error));
+                                           download.failureDetail);
+        return false;
     }
-    // A new list brings a new delivery price too: the totals and the order must show it at once.
-    if (downloaded) {
-        ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
-        priceListCurrent_ = false;
-        handle([&] { priceListCurrent_ = !priceList().isOutOfDate(environment_.clock.now()); });
-    }
-    return downloaded;
+    environment_.dialogs.messageDialog(order::MessageIcon::Information, "Pobrano cennik", "");
+    if (download.priceListDateError)
+        environment_.dialogs.messageBox(applicationTitle_, order::generalErrorText(*download.priceListDateError),
+                                        order::MessageIcon::Error, "");
+    return true;
 }
 
 void OrderForm::SpeedButton3Click()
 {
-    // An installed program's own folder is a system folder with no photos in it: the customer's home is.
-    const std::string designedFolder = environment_.ownFolder.empty() ? folderPart(environment_.executablePath)
-                                                                      : corePath(QDir::homePath());
-    const std::string last = lastPhotoFolder();
     const std::vector<std::string> files = environment_.dialogs.pickFiles(
-        {.title = "Dodawanie plików", .initialFolder = last.empty() ? designedFolder : last, .filter = kPhotoFileFilter});
-    if (!files.empty())
-        rememberPhotoFolder(folderPart(files.front()));
-    addPhotoFiles(files);
-}
-
-std::string OrderForm::lastPhotoFolder() const
-{
-    std::error_code error;
-    return !lastPhotoFolder_.empty() && std::filesystem::is_directory(pathOf(lastPhotoFolder_), error) ? lastPhotoFolder_ : "";
-}
-
-// Kept for the next start too; a folder the program cannot write to keeps it for this run only.
-void OrderForm::rememberPhotoFolder(const std::string& folder)
-{
-    if (folder == lastPhotoFolder_)
-        return;
-    lastPhotoFolder_ = folder;
-    (void)replaceFileAtomically(ProgramDir + kLastPhotoFolderName, folder + "\n");
-}
-
-void OrderForm::addPhotoFiles(const std::vector<std::string>& files)
-{
+        {.title = "Dodawanie plików", .initialFolder = desk_.photoFolderToOpen(), .filter = kPhotoFileFilter});
     if (files.empty())
         return;
+    desk_.rememberPhotoFolder(folderPart(files.front()));
     ImgZdj->hide();
-    const AddingScope adding(Adding);
-    for (const std::string& path : files) {
-        if (Mem.locate("Plik", path))
-            environment_.dialogs.messageDialog(order::MessageIcon::Error, "Plik " + path + " został już wcześniej dodany.", "");
-        else
-            appendPhoto(path, "");
-    }
+    tell(desk_.addFiles(files));
 }
 
 void OrderForm::SpeedButton1Click()
 {
-    if (const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu", lastPhotoFolder())) {
-        rememberPhotoFolder(*chosen);
-        addPhotoFolder(*chosen);
+    if (const auto chosen = environment_.dialogs.pickFolder("Dodawanie katalogu", desk_.lastPhotoFolder())) {
+        desk_.rememberPhotoFolder(*chosen);
+        tell(desk_.addFolder(*chosen));
     }
-}
-
-void OrderForm::addPhotoFolder(const std::string& chosenFolder)
-{
-    const std::string folder = EnsureTrailingDelimiter(chosenFolder);
-    if (Mem.locate("kat", folder)) {
-        environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error, "");
-        return;
-    }
-    {
-        const AddingScope adding(Adding);
-        for (const std::string_view mask : kFolderMasks)
-            AddFolderFiles(folder, mask);
-    }
-    // The folder's hidden files are the system's and the programs', not the customer's photos.
-    std::vector<std::string> leftOut;
-    for (const std::string& name : findFiles(folder, "*"))
-        if (!name.starts_with('.') && !isPhotoName(name))
-            leftOut.push_back(name);
-    showLeftOut(leftOut);
 }
 
 void OrderForm::addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders)
 {
-    std::vector<std::string> photos;
-    std::vector<std::string> leftOut;
-    for (const std::string& path : files)
-        if (isPhotoName(fileNamePart(path)))
-            photos.push_back(path);
-        else
-            leftOut.push_back(fileNamePart(path));
-    addPhotoFiles(photos);
-    showLeftOut(leftOut);
-    for (const std::string& folder : folders)
-        addPhotoFolder(folder);
+    if (std::ranges::any_of(files, [](const std::string& path) { return desk::isPhotoName(fileNamePart(path)); }))
+        ImgZdj->hide();
+    tell(desk_.addDropped(files, folders));
 }
 
-void OrderForm::showLeftOut(const std::vector<std::string>& names)
+void OrderForm::tell(const std::vector<desk::AdditionNotice>& notices)
 {
-    if (const auto message = leftOutMessage(names))
-        environment_.dialogs.messageDialog(order::MessageIcon::Information, *message, "");
-}
-
-void OrderForm::AddFolderFiles(const std::string& folder, std::string_view mask)
-{
-    for (const std::string& name : findFiles(folder, mask))
-        appendPhoto(folder + name, folder);
-}
-
-void OrderForm::appendPhoto(const std::string& path, const std::string& folder)
-{
-    Mem.append();
-    Mem.setPlik(path);
-    if (!folder.empty())
-        Mem.setKat(folder);
-    Mem.setIlosc(1);
-    Mem.setNazwa(fileNamePart(path));
-    Mem.post();
+    for (const desk::AdditionNotice& notice : notices) {
+        switch (notice.kind) {
+        case desk::AdditionNotice::Kind::FileAddedBefore:
+            environment_.dialogs.messageDialog(order::MessageIcon::Error,
+                                               "Plik " + notice.path + " został już wcześniej dodany.", "");
+            break;
+        case desk::AdditionNotice::Kind::FolderAddedBefore:
+            environment_.dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana",
+                                            order::MessageIcon::Error, "");
+            break;
+        case desk::AdditionNotice::Kind::LeftOut:
+            environment_.dialogs.messageDialog(order::MessageIcon::Information, leftOutMessage(notice.names), "");
+            break;
+        }
+    }
 }
 
 void OrderForm::SpeedButton2Click()
 {
-    if (Mem.recordCount() > 0)
-        removeCurrentPhoto();
-}
-
-// The photo as it was stored goes on the undo list (an edit under way is dropped with it); a new
-// record not yet stored is only cancelled.
-void OrderForm::removeCurrentPhoto()
-{
-    if (Mem.state() != order::PhotoList::State::Insert) {
-        const int row = Mem.recNo() - 1;
-        removedPhotos_.emplace_back(row, Mem.record(row));
-        if (removedPhotos_.size() > kMostRemovalsUndone)
-            removedPhotos_.pop_front();
-    }
-    Mem.remove();
+    desk_.removeCurrentPhoto();
 }
 
 void OrderForm::restoreRemovedPhoto()
 {
-    if (removedPhotos_.empty() || busy())
-        return;
-    auto [row, photo] = std::move(removedPhotos_.back());
-    removedPhotos_.pop_back();
-    // Added again meanwhile: it is in the list already.
-    if (Mem.locate("Plik", photo.Plik))
-        return;
-    Mem.restore(row, std::move(photo));
-    ImgZdj->hide();
+    if (!busy() && desk_.restoreRemovedPhoto())
+        ImgZdj->hide();
 }
 
 void OrderForm::DBGrid1DblClick()
 {
-    if (Mem.recordCount() > 0)
-        environment_.dialogs.openWithDesktop(Mem.current().Plik);
+    if (const std::optional<std::string> path = desk_.currentPhotoPath())
+        environment_.dialogs.openWithDesktop(*path);
 }
 
 void OrderForm::DBGrid1KeyUp(int key)
 {
-    if (key == Qt::Key_Delete && Mem.recordCount() > 0)
-        removeCurrentPhoto();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Mem.state() == order::PhotoList::State::Edit)
-        Mem.post();
+    if (key == Qt::Key_Delete)
+        desk_.removeCurrentPhoto();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        desk_.storeEdit();
 }
 
 // The grid's own keys: Ctrl+Delete deletes after a confirmation; Insert, the down arrow on the last
-// row and typing into an empty grid start a new record, which MemAfterInsert turns away.
+// row and typing into an empty grid start a new record, which the desk turns away.
 bool OrderForm::DBGrid1KeyDown(const QKeyEvent& event)
 {
-    const bool lastRow = DBGrid1->currentIndex().row() >= Mem.recordCount() - 1;
+    const int photoCount = desk_.photos().recordCount();
+    const bool lastRow = DBGrid1->currentIndex().row() >= photoCount - 1;
     if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ControlModifier) {
-        if (Mem.recordCount() > 0 && environment_.dialogs.confirm("Delete record?"))
-            removeCurrentPhoto();
+        if (photoCount > 0 && environment_.dialogs.confirm("Delete record?"))
+            desk_.removeCurrentPhoto();
         return true;
     }
     const bool printable = !event.text().isEmpty() && event.text()[0].isPrint();
-    if (event.key() == Qt::Key_Insert || (event.key() == Qt::Key_Down && lastRow)
-        || (printable && Mem.recordCount() == 0)) {
-        Mem.append();
+    if (event.key() == Qt::Key_Insert || (event.key() == Qt::Key_Down && lastRow) || (printable && photoCount == 0)) {
+        desk_.startNewRecord();
         return true;
     }
     return false;
 }
 
-void OrderForm::DBGrid1ColExit()
-{
-    if (Mem.state() == order::PhotoList::State::Edit)
-        Mem.post();
-}
-
-void OrderForm::MemAfterInsert()
-{
-    if (!Adding)
-        Mem.cancel();
-}
-
-void OrderForm::MemAfterPost()
-{
-    RecalcPrices();
-}
-
-void OrderForm::storeQuantity(int row, const std::string& text)
-{
-    if (row + 1 != Mem.recNo() || Mem.state() != order::PhotoList::State::Edit) {
-        Mem.setRecNo(row + 1);
-        Mem.edit();
-    }
-    Mem.setQuantityText(text);
-    Mem.post();
-}
-
 void OrderForm::CBRozmChange()
 {
-    PricePerPhoto = priceList().printPrice(CBRozm->currentText().toStdString());
-    RecalcPrices();
+    desk_.choosePrintSize(keyOf(CBRozm));
 }
 
 void OrderForm::CBOdbiorChange()
 {
-    ShippingPrice = priceList().deliveryPrice(CBOdbior->currentText().toStdString());
-    RecalcPrices();
+    desk_.choosePickup(keyOf(CBOdbior));
 }
 
-// The one place the totals are computed. The sum of the quantities is kept by the list as records
-// are stored and removed, so it equals a walk of the whole list without taking one.
 void OrderForm::RecalcPrices()
 {
-    const double photosPrice = static_cast<double>(Mem.quantitySum()) * PricePerPhoto;
-    const std::string& separator = environment_.regional.decimalSeparator;
-    Label12->setText(QString::fromStdString(formatAmount(photosPrice, separator)));
-    Label13->setText(QString::fromStdString(formatAmount(ShippingPrice, separator)));
-    Label11->setText(QString::fromStdString(formatAmount(photosPrice + ShippingPrice, separator)));
+    const desk::Totals totals = desk_.totals();
+    Label12->setText(QString::fromStdString(totals.photos));
+    Label13->setText(QString::fromStdString(totals.shipping));
+    Label11->setText(QString::fromStdString(totals.total));
     // A screen reader reads an amount with what it is.
     Label12->setAccessibleName("Zdjęcia: " + Label12->text());
     Label13->setAccessibleName("Przesyłka: " + Label13->text());
     Label11->setAccessibleName("Razem: " + Label11->text());
-    Button1->setEnabled(photosPrice != 0.0 && !ownFolderProblem_);
-    const QString why = ownFolderProblem_     ? "Nie można wysłać: folder programu jest tylko do odczytu."
-                        : photosPrice != 0.0    ? QString()
-                        : !priceListCurrent_ ? "Nie można wysłać: cennik jest nieaktualny."
-                        : Mem.recordCount() == 0 ? "Dodaj zdjęcia, aby wysłać zamówienie."
-                        : Mem.quantitySum() == 0 ? "Podaj liczbę odbitek, aby wysłać zamówienie."
-                                                 : "Cennik nie podaje ceny tego rozmiaru.";
+    Button1->setEnabled(!totals.blocked);
+    const QString why = whyNotSent(totals.blocked);
     whyNoSend_->setText(why);
     whyNoSend_->setToolTip(why);
-    updatePrices_->setVisible(!ownFolderProblem_ && !priceListCurrent_ && photosPrice == 0.0 && !webHost_.empty());
-}
-
-// The customer's list; the laboratory's while the customer has none (a folder it could not be
-// copied into).
-order::PriceList OrderForm::priceList() const
-{
-    const std::string own = ProgramDir + PriceListName;
-    std::error_code error;
-    return order::PriceList(std::filesystem::exists(pathOf(own), error) ? own : laboratoryDir_ + PriceListName);
-}
-
-std::string OrderForm::laboratoryCertificate() const
-{
-    return laboratoryDir_ + net::kLaboratoryCertificateName;
-}
-
-std::string OrderForm::customerDataPath() const
-{
-    return ProgramDir + std::string(order::kCustomerDataName);
+    updatePrices_->setVisible(totals.offerPriceListUpdate);
 }
 
 } // namespace fotozam::ui

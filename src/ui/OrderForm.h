@@ -1,24 +1,21 @@
 #pragma once
 
 // The order form: the program's one window, where the customer types their data, picks pickup,
-// size and paper, builds the photo list and sends the order.
+// size and paper, builds the photo list and sends the order. It shows an OrderDesk: the rules, the
+// files and the prices are the desk's, the widgets and the messages the form's.
 
 #include "common/Clock.h"
 #include "common/Regional.h"
-#include "net/HttpClient.h"
+#include "desk/OrderDesk.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
-#include "order/PriceList.h"
-#include "order/SettingsFiles.h"
-#include "transmission/UploadSequence.h"
 #include "ui/ProgressWindow.h"
 
 #include <QWidget>
 
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -51,7 +48,7 @@ public:
     explicit OrderForm(OrderFormEnvironment environment);
     ~OrderForm() override;
 
-    const order::PhotoList& photos() const { return Mem; }
+    const order::PhotoList& photos() const { return desk_.photos(); }
 
     // Another start of the program on this customer's folder, with the files it was given: the
     // window comes forward (the progress window above it while an order goes) and takes the photo
@@ -59,8 +56,9 @@ public:
     void comeForward(const QStringList& paths);
 
 protected:
-    // The first show runs FormShow before the window appears; closing runs FormClose and always
-    // closes, also when "Ust.ini" could not be written.
+    // The first show runs FormShow before the window appears. Closing runs FormClose and closes, also
+    // when "Ust.ini" could not be written (that is reported); while the price list downloads it waits,
+    // and while an order is sent it asks whether to stop the order instead.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -86,13 +84,10 @@ private:
     void FormShow();
     void focusFirstEmptyField();
     void FormClose();
-    // Ust.ini: the customer's data and last choices, at close and when an order is sent.
-    void saveCustomerData();
     void Button1Click();
-    // Offers to finish the order a journal tells of, or to drop it; a journal that cannot be trusted
-    // is reported and set aside. Whether a new order may go.
+    // Settles the order a journal tells of (the desk asks); whether a new order may go.
     bool finishLeftOrder();
-    void runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission);
+    void runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept);
     void runInProgressWindow(ProgressWindowEnvironment sending);
     void Button2Click();
     void updateOutOfDatePriceList();
@@ -101,38 +96,23 @@ private:
     void SpeedButton3Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
-    void AddFolderFiles(const std::string& folder, std::string_view mask);
     // The total in red, as it reads on the window's colour.
     void paintTotal();
-    void removeCurrentPhoto();
     // Ctrl+Z: the photo removed last comes back where it was.
     void restoreRemovedPhoto();
-    // The folder the customer last took photos from, while it exists; else empty.
-    std::string lastPhotoFolder() const;
-    void rememberPhotoFolder(const std::string& folder);
-    // Tells the customer which files an addition left out, in one message.
-    void showLeftOut(const std::vector<std::string>& names);
-    void addPhotoFiles(const std::vector<std::string>& files);
-    void addPhotoFolder(const std::string& chosenFolder);
+    // What an addition tells the customer, one message each.
+    void tell(const std::vector<desk::AdditionNotice>& notices);
     void addDropped(const std::vector<std::string>& files, const std::vector<std::string>& folders);
     void DBGrid1DblClick();
     void DBGrid1KeyUp(int key);
     bool DBGrid1KeyDown(const QKeyEvent& event);
-    void DBGrid1ColExit();
-    void MemAfterInsert();
-    void MemAfterPost();
     void CBRozmChange();
     void CBOdbiorChange();
+    // The amounts, the send button and why it is grey, as the desk's totals say.
     void RecalcPrices();
 
-    void storeQuantity(int row, const std::string& text);
-    transmission::Order order() const;
-    void appendPhoto(const std::string& path, const std::string& folder);
-    std::string customerDataPath() const;
     // An order goes out or the price list comes: the form takes no photos meanwhile.
-    bool busy() const { return sendingWindow_ || downloading_; }
-    std::string laboratoryCertificate() const;
-    order::PriceList priceList() const;
+    bool busy() const { return sendingWindow_ || desk_.downloading(); }
 
     // A designed size as this desktop's font makes it.
     QSize scaled(QSize designed) const { return (QSizeF(designed) * scale_).toSize(); }
@@ -141,7 +121,6 @@ private:
     std::string applicationTitle_;
     const double scale_;  // the desktop's font size over its default
     bool shown_ = false;
-    bool downloading_ = false;
     ProgressWindow* sendingWindow_ = nullptr;  // while an order is sent
     bool followingCursor_ = false;
 
@@ -169,32 +148,9 @@ private:
     QLabel* ImgTel = nullptr;
     QLabel* ImgZdj = nullptr;
 
-    order::PhotoList Mem;
+    desk::OrderDesk desk_;
     PhotoPreviews* previews_ = nullptr;
     PhotoGridModel* gridModel_ = nullptr;
-
-    bool Adding = false;
-    std::string lastPhotoFolder_;
-    std::deque<std::pair<int, order::PhotoRecord>> removedPhotos_;  // the last removals, the latest at the back
-    bool priceListCurrent_ = false;
-    std::optional<std::string> ownFolderProblem_;  // why the customer's folder cannot be written
-    double PricePerPhoto = 0;
-    double ShippingPrice = 0;
-    std::string PriceListName;
-    std::string ServerSettingsName;
-    std::string ProgramDir;  // the customer's own folder
-    std::string laboratoryDir_;
-    std::string FtpHost;
-    std::string SmtpServer;
-    std::string OrderMailbox;
-    std::string SmtpUser;
-    order::FtpAccount ftpAccount_;
-    int smtpPort_ = 25;
-    net::SmtpTls smtpTls_ = net::SmtpTls::Auto;
-    std::string webHost_;
-    int webPort_ = 80;
-    bool webTls_ = false;
-    net::HttpClient http_;
 };
 
 } // namespace fotozam::ui

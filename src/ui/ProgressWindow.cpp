@@ -1,6 +1,5 @@
 #include "ui/ProgressWindow.h"
 
-#include "common/Files.h"
 #include "order/GeneralErrorReport.h"
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
@@ -17,7 +16,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -96,24 +94,11 @@ private:
     bool bytesPending_ = false;
 };
 
-std::function<bool()> keptOrderIn(const std::string& programDir)
-{
-    return [journal = programDir + std::string(transmission::kJournalName)] { return std::filesystem::exists(pathOf(journal)); };
-}
-
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
-                                       transmission::Order order, const Clock& clock, const Regional& formats)
+                                       desk::Sending sending)
 {
-    auto planned = std::make_shared<std::optional<transmission::OrderJournal>>();
-    auto sent = std::make_shared<const transmission::Order>(std::move(order));
-    return {dialogs, std::move(applicationTitle), photos,
-            [planned, sent, &clock](transmission::Progress& progress) {
-                return transmission::SendPlannedOrder(*sent, std::move(planned->value()), clock, progress);
-            },
-            [planned, sent, &photos, &clock, &formats](transmission::Progress& progress) {
-                *planned = transmission::PlanOrder(*sent, photos, clock, formats, progress);
-            },
-            keptOrderIn(sent->programDir)};
+    return {dialogs, std::move(applicationTitle), photos, std::move(sending.send), std::move(sending.plan),
+            std::move(sending.kept)};
 }
 
 ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)

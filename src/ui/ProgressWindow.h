@@ -13,12 +13,10 @@
 // The order is started once, from the window's first turn: showing the window again (a restore
 // after a minimise) or activating it starts nothing.
 
-#include "common/Clock.h"
-#include "common/Regional.h"
+#include "desk/OrderDesk.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
 #include "transmission/Progress.h"
-#include "transmission/UploadSequence.h"
 
 #include <QDialog>
 
@@ -54,13 +52,9 @@ struct ProgressWindowEnvironment {
     std::function<bool()> orderKept = {};
 };
 
-// Whether an order journal waits in programDir: the order was kept to be finished later.
-std::function<bool()> keptOrderIn(const std::string& programDir);
-
-// The environment of an order sent as the send button sends it: planned on the window's thread,
-// sent from the order's own.
+// The environment of an order the desk sends: planned on the window's thread, sent from the order's own.
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
-                                       transmission::Order order, const Clock& clock, const Regional& formats);
+                                       desk::Sending sending);
 
 class ProgressWindow : public QDialog, public transmission::Progress {
     Q_OBJECT
