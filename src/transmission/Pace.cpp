@@ -38,4 +38,21 @@ std::string paceText(const OrderBytes& bytes, double bytesPerSecond)
     return text + " · pozostało ok. " + timeLeftText(left / bytesPerSecond);
 }
 
+void SpeedMeter::record(TimePoint at, const OrderBytes& bytes)
+{
+    if (bytes.waiting || (!recent_.empty() && (bytes.sent < recent_.back().second || bytes.sent - recent_.back().second > kJump)))
+        recent_.clear();
+    recent_.emplace_back(at, bytes.sent);
+    while (recent_.size() > 2 && at - recent_[1].first > kWindow)
+        recent_.pop_front();
+}
+
+double SpeedMeter::bytesPerSecond(TimePoint at) const
+{
+    if (recent_.size() < 2 || recent_.back().second < recent_.front().second)
+        return 0;
+    const std::chrono::duration<double> span = at - recent_.front().first;
+    return span.count() > 0.2 ? static_cast<double>(recent_.back().second - recent_.front().second) / span.count() : 0;
+}
+
 } // namespace fotozam::transmission

@@ -26,8 +26,6 @@ namespace {
 constexpr auto kLineShownFor = std::chrono::milliseconds(100);
 constexpr auto kPaintInterval = net::ScopedWaitHook::kWaitHookInterval;
 constexpr auto kPaceInterval = std::chrono::milliseconds(250);
-constexpr auto kSpeedWindow = std::chrono::seconds(3);
-constexpr std::uint64_t kSpeedJump = 4 << 20;
 constexpr const char* kStoppedAndKept =
     "Wysyłanie zamówienia zostało przerwane. To, co już wysłano, zostało zachowane: przy następnym wysyłaniu "
     "program zaproponuje dokończenie zamówienia.";
@@ -360,14 +358,7 @@ void ProgressWindow::bytes(const transmission::OrderBytes& bytes)
         PB->setRange(0, kSteps);
     }
     PB->setValue(bytes.total == 0 ? 0 : static_cast<int>(bytes.sent * kSteps / bytes.total));
-    const auto now = std::chrono::steady_clock::now();
-    // A jump is no speed: an order taken up again starts from what the server already holds. Nor is
-    // a pause to connect again.
-    if (bytes.waiting || (!recent_.empty() && (bytes.sent < recent_.back().second || bytes.sent - recent_.back().second > kSpeedJump)))
-        recent_.clear();
-    recent_.emplace_back(now, bytes.sent);
-    while (recent_.size() > 2 && now - recent_[1].first > kSpeedWindow)
-        recent_.pop_front();
+    speed_.record(std::chrono::steady_clock::now(), bytes);
     const bool newPhoto = bytes.photo != bytes_.photo || bytes.waiting != bytes_.waiting;
     bytes_ = bytes;
     showPace(newPhoto);
@@ -379,13 +370,7 @@ void ProgressWindow::showPace(bool now)
     if (!barFollowsBytes_ || (!now && at - paceShown_ < kPaceInterval))
         return;
     paceShown_ = at;
-    double speed = 0;
-    if (recent_.size() > 1 && recent_.back().second >= recent_.front().second) {
-        const std::chrono::duration<double> span = at - recent_.front().first;
-        if (span.count() > 0.2)
-            speed = static_cast<double>(recent_.back().second - recent_.front().second) / span.count();
-    }
-    Pace->setText(QString::fromStdString(transmission::paceText(bytes_, speed)));
+    Pace->setText(QString::fromStdString(transmission::paceText(bytes_, speed_.bytesPerSecond(at))));
 }
 
 void ProgressWindow::failure(const std::string& message, const std::string& detail)

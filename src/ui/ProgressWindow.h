@@ -16,13 +16,13 @@
 #include "desk/OrderDesk.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
+#include "transmission/Pace.h"
 #include "transmission/Progress.h"
 
 #include <QDialog>
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -124,8 +124,7 @@ private:
     std::thread order_;
     transmission::OrderBytes bytes_;
     bool barFollowsBytes_ = false;
-    // Bytes sent at moments of the last seconds, for the speed.
-    std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> recent_;
+    transmission::SpeedMeter speed_;
     std::chrono::steady_clock::time_point paceShown_;
 };
 

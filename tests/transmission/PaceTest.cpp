@@ -29,5 +29,37 @@ TEST(Pace, ThePhotoTheSpeedAndTheTimeLeft)
         EXPECT_EQ(paceText(c.bytes, c.speed), c.text);
 }
 
+TEST(Pace, TheSpeedIsOfTheLastSecondsAndAJumpOrAWaitStartsItAnew)
+{
+    using namespace std::chrono_literals;
+    const SpeedMeter::TimePoint start;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::chrono::milliseconds, std::uint64_t>> told;
+        std::chrono::milliseconds at;
+        double speed;
+    } cases[] = {
+        {"nothing yet", {}, 1s, 0},
+        {"one telling", {{0ms, 1000}}, 1s, 0},
+        {"too short to tell", {{0ms, 0}, {100ms, 1000}}, 150ms, 0},
+        {"a steady second", {{0ms, 0}, {500ms, 500}, {1000ms, 1000}}, 1s, 1000},
+        {"slowing while nothing comes", {{0ms, 0}, {1000ms, 1000}}, 2s, 500},
+        {"only the last seconds count", {{0ms, 0}, {1000ms, 100000}, {5000ms, 102000}, {6000ms, 104000}}, 6s, 800},
+        {"a jump starts anew", {{0ms, 0}, {1000ms, 1000}, {2000ms, 10 << 20}, {3000ms, (10 << 20) + 4000}}, 3s, 4000},
+        {"bytes going back start anew", {{0ms, 5000}, {1000ms, 1000}, {2000ms, 3000}}, 2s, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpeedMeter meter;
+        for (const auto& [when, sent] : c.told)
+            meter.record(start + when, {.sent = sent});
+        EXPECT_DOUBLE_EQ(meter.bytesPerSecond(start + c.at), c.speed);
+    }
+    SpeedMeter waiting;
+    waiting.record(start, {.sent = 0});
+    waiting.record(start + 1s, {.sent = 1000, .waiting = true});
+    EXPECT_EQ(waiting.bytesPerSecond(start + 1s), 0) << "a pause to connect again is no speed";
+}
+
 } // namespace
 } // namespace fotozam::transmission
