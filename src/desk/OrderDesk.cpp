@@ -484,6 +484,12 @@ bool OrderDesk::settleLeftOrder(order::Dialogs& dialogs, const std::string& appl
     return dropped;
 }
 
+bool OrderDesk::journalWaits() const
+{
+    std::error_code error;
+    return std::filesystem::exists(pathOf(ownFolder_ + std::string(transmission::kJournalName)), error);
+}
+
 Sending OrderDesk::sending()
 {
     return sendingOf(order(), photos_, environment_.clock, environment_.regional);
@@ -491,14 +497,22 @@ Sending OrderDesk::sending()
 
 Sending sendingOf(transmission::Order order, order::PhotoList& photos, const Clock& clock, const Regional& formats)
 {
-    auto planned = std::make_shared<std::optional<transmission::OrderJournal>>();
+    struct Planning {
+        order::PhotoList photos;  // the order thread's copy
+        bool planned = false;
+    };
+    auto planning = std::make_shared<Planning>();
     auto sent = std::make_shared<const transmission::Order>(std::move(order));
     return {
-        .plan = [planned, sent, &photos, &clock, &formats](transmission::Progress& progress) {
-            *planned = transmission::PlanOrder(*sent, photos, clock, formats, progress);
+        .prepare = [planning, &photos] { planning->photos = photos.detachedCopy(); },
+        .send = [planning, sent, &clock, &formats](transmission::Progress& progress) {
+            transmission::OrderJournal planned = transmission::PlanOrder(*sent, planning->photos, clock, formats, progress);
+            planning->planned = true;
+            return transmission::SendPlannedOrder(*sent, std::move(planned), clock, progress);
         },
-        .send = [planned, sent, &clock](transmission::Progress& progress) {
-            return transmission::SendPlannedOrder(*sent, std::move(planned->value()), clock, progress);
+        .conclude = [planning, &photos] {
+            if (planning->planned)
+                photos.takeNamesFrom(planning->photos);
         },
         .kept = [journal = sent->programDir + std::string(transmission::kJournalName)] {
             return std::filesystem::exists(pathOf(journal));

@@ -118,16 +118,21 @@ struct PriceDownload {
 using RunTransmission =
     std::function<void(const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept)>;
 
-// The order as the send button sends it: planned first (the loose photos may get new names, which
-// the grid shows), then sent from the order's own thread; kept tells whether a journal waits after.
+// The order as the send button sends it, planned and sent from the order's own thread on a copy of
+// the photo list, whose loose photos the plan may give new names.
 struct Sending {
-    std::function<void(transmission::Progress&)> plan;
+    // On the photo list's thread, before the order's starts: the copy taken.
+    std::function<void()> prepare;
+    // On the order's thread: planned, then sent; whether the order went through completely.
     std::function<bool(transmission::Progress&)> send;
+    // On the photo list's thread once the order's thread has ended: the new names, where the plan
+    // made any, given to the list.
+    std::function<void()> conclude;
+    // Whether a journal waits after the order: it was kept to be finished at the next send.
     std::function<bool()> kept;
 };
 
-// The sending of order with the photo list, whose loose photos the plan may rename; formats and clock
-// must outlive it.
+// The sending of order with the photo list; the list, formats and clock must outlive it.
 Sending sendingOf(transmission::Order order, order::PhotoList& photos, const Clock& clock, const Regional& formats);
 
 class OrderDesk {
@@ -220,6 +225,8 @@ public:
     bool settleLeftOrder(order::Dialogs& dialogs, const std::string& applicationTitle, const RunTransmission& run) const;
     // The order of the desk as it now stands, to be sent.
     Sending sending();
+    // Whether the journal of an unfinished order waits in the customer's folder.
+    bool journalWaits() const;
 
 private:
     void appendPhoto(const std::string& path, const std::string& folder);

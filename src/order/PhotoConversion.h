@@ -41,7 +41,8 @@ struct PixelSize {
 // cause for a file that cannot be read or decoded.
 DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
 
-// The photo's pixel size as seen, read from its header alone; none when it cannot be read.
+// The photo's pixel size as seen, read from the file without decoding its pixels (the whole file is
+// read: a rotation or the size may stand anywhere in it); none when it cannot be read.
 std::optional<PixelSize> photoPixelSize(const std::string& path);
 
 // A baseline JPEG of the pixels at quality (1 to 100) with the EXIF block, bytes in memory.

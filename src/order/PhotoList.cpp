@@ -250,6 +250,29 @@ void PhotoList::enableControls()
     observer_->currentChanged(cursor_);
 }
 
+PhotoList PhotoList::detachedCopy() const
+{
+    PhotoList copy;
+    copy.records_ = records_;
+    copy.quantitySum_ = quantitySum_;
+    copy.cursor_ = records_.empty() ? -1 : 0;
+    copy.eof_ = records_.empty();
+    return copy;
+}
+
+void PhotoList::takeNamesFrom(const PhotoList& changed)
+{
+    for (int row = 0; row < std::min(recordCount(), changed.recordCount()); ++row) {
+        if (record(row).Nazwa == changed.record(row).Nazwa)
+            continue;
+        setRecNo(row + 1);
+        edit();
+        setNazwa(changed.record(row).Nazwa);
+        post();
+    }
+    setRecNo(recordCount());
+}
+
 void PhotoList::checkBrowseMode()
 {
     if (state_ == State::Browse)

@@ -112,6 +112,13 @@ public:
     void disableControls();
     void enableControls();
 
+    // The stored records alone, the cursor on the first, told to no observer and raising no event:
+    // a list another thread may work on while this one is shown.
+    PhotoList detachedCopy() const;
+    // The Nazwa of every record that differs from the same row of changed (a detachedCopy whose
+    // names were made distinct), each stored as an edit; then the cursor on the last record.
+    void takeNamesFrom(const PhotoList& changed);
+
 private:
     PhotoRecord& pending();
     void checkBrowseMode();

@@ -687,7 +687,7 @@ void OrderForm::Button1Click()
 void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept)
 {
     runInProgressWindow({environment_.dialogs, applicationTitle_, desk_.photos(), transmission, {},
-                         tellWhenKept ? desk_.sending().kept : std::function<bool()>()});
+                         tellWhenKept ? [this] { return desk_.journalWaits(); } : std::function<bool()>()});
 }
 
 void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)

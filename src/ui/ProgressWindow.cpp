@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QMetaObject>
@@ -24,7 +23,6 @@ namespace fotozam::ui {
 namespace {
 
 constexpr auto kLineShownFor = std::chrono::milliseconds(100);
-constexpr auto kPaintInterval = net::ScopedWaitHook::kWaitHookInterval;
 constexpr auto kPaceInterval = std::chrono::milliseconds(250);
 constexpr const char* kStoppedAndKept =
     "Wysyłanie zamówienia zostało przerwane. To, co już wysłano, zostało zachowane: przy następnym wysyłaniu "
@@ -95,8 +93,8 @@ private:
 ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string applicationTitle, order::PhotoList& photos,
                                        desk::Sending sending)
 {
-    return {dialogs, std::move(applicationTitle), photos, std::move(sending.send), std::move(sending.plan),
-            std::move(sending.kept)};
+    return {dialogs, std::move(applicationTitle), photos, std::move(sending.send), std::move(sending.prepare),
+            std::move(sending.kept), std::move(sending.conclude)};
 }
 
 ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
@@ -212,7 +210,7 @@ void ProgressWindow::begin()
     // An error the transmission does not handle is reported, and the run still ends in order.
     order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, [this, &prepared] {
         if (environment_.prepareOrder)
-            environment_.prepareOrder(*this);
+            environment_.prepareOrder();
         prepared = true;
     });
     if (prepared) {
@@ -252,6 +250,8 @@ void ProgressWindow::orderEnded(const Outcome& outcome)
     paceTimer_->stop();
     // Ended before any box: a window shown again meanwhile finds nothing to start.
     state_ = OrderState::Ended;
+    if (environment_.concludeOrder)
+        order::runReportingErrors(environment_.dialogs, environment_.applicationTitle, environment_.concludeOrder);
     environment_.photos.enableControls();
     if (outcome.error)
         order::runReportingErrors(environment_.dialogs, environment_.applicationTitle,
@@ -293,7 +293,6 @@ void ProgressWindow::askToStop()
 void ProgressWindow::status(const std::string& text)
 {
     showLine(text);
-    keepPainted();
 }
 
 void ProgressWindow::fileStatus(const std::string& text)
@@ -301,7 +300,6 @@ void ProgressWindow::fileStatus(const std::string& text)
     showLine(text);
     if (!barFollowsBytes_)
         PB->setValue(PB->value() + 1);
-    keepPainted();
 }
 
 void ProgressWindow::showLine(const std::string& text)
@@ -325,18 +323,6 @@ void ProgressWindow::showPendingLine()
     lineShownAt_ = std::chrono::steady_clock::now();
 }
 
-void ProgressWindow::keepPainted()
-{
-    // Sent from its own thread, the order's progress comes through the event loop, which paints.
-    if (state_ != OrderState::Preparing)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - painted_ < kPaintInterval)
-        return;
-    painted_ = now;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void ProgressWindow::resetBar(int maximum)
 {
     PB->setRange(0, maximum);
@@ -347,7 +333,6 @@ void ProgressWindow::stepBar()
 {
     if (!barFollowsBytes_)
         PB->setValue(PB->value() + 1);
-    keepPainted();
 }
 
 void ProgressWindow::bytes(const transmission::OrderBytes& bytes)

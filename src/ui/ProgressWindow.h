@@ -2,8 +2,8 @@
 
 // The small window that shows an order being sent: a status line over a progress bar, and under
 // them a line with the photo under way, the speed and the time left, and a "Przerwij" button. Shown
-// modally; as soon as it is painted it prepares the order on its own thread and sends it from a
-// thread of its own, while the window's event loop keeps turning; it says "Zamówienie zostało
+// modally; as soon as it is painted it sends the order from a thread of its own, while the window's
+// event loop keeps turning; it says "Zamówienie zostało
 // wysłane." when the order went through. Each status line stays at least 100 ms so that it can be
 // read, but the order does not wait for it: a line that comes sooner waits for its turn, and one
 // that a newer line overtakes meanwhile is never shown. The window closes once the order has ended
@@ -44,12 +44,15 @@ struct ProgressWindowEnvironment {
     // It touches nothing of the window's thread; its Progress calls reach the window in order, and a
     // failure's box holds it until the box is closed.
     std::function<bool(transmission::Progress&)> sendOrder;
-    // Run first, on the window's thread: what the order takes from there (the photo list, which the
-    // grid shows, may get new names). None: nothing.
-    std::function<void(transmission::Progress&)> prepareOrder = {};
+    // Run first, on the window's thread, before the order's starts: what the order takes from there
+    // (a copy of the photo list). Quick: it waits for nothing. None: nothing.
+    std::function<void()> prepareOrder = {};
     // Asked after an order that did not go through: whether it was kept to be finished at the next
     // send (its journal). None: never.
     std::function<bool()> orderKept = {};
+    // Run on the window's thread once the order's thread has ended, before the photo list is shown
+    // again: what the order gives back (its photos' new names). None: nothing.
+    std::function<void()> concludeOrder = {};
 };
 
 // The environment of an order the desk sends: planned on the window's thread, sent from the order's own.
@@ -102,8 +105,6 @@ private:
     void showLine(const std::string& text);
     void showPendingLine();
     void closeOnceTheLastLineHasHadItsTime();
-    // Paints the bar and the lines while the order is prepared on the window's thread, at their pace.
-    void keepPainted();
     void stop();
     // The photo, the speed and the time left, at most every quarter of a second.
     void showPace(bool now);
@@ -117,7 +118,6 @@ private:
     QTimer* paceTimer_ = nullptr;
     std::optional<QString> pendingLine_;
     std::chrono::steady_clock::time_point lineShownAt_;
-    std::chrono::steady_clock::time_point painted_;
     OrderState state_ = OrderState::Waiting;
     std::atomic<bool> stopAsked_{false};
     std::unique_ptr<FromOrderThread> fromOrderThread_;

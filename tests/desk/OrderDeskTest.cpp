@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "common/Paths.h"
 #include "support/FixedClock.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempFolder.h"
@@ -341,6 +342,26 @@ TEST_F(OrderDeskTest, ADownloadedListBringsItsPricesAndAFailureKeepsTheOldOne)
     desk->readPrintPrice();
     EXPECT_EQ(desk->totals().total, "6,40");
     EXPECT_FALSE(desk->totals().blocked);
+}
+
+// The plan works on a copy on the order's thread; the loose photos' new names reach the list once
+// the order has ended, also one that failed at the login.
+TEST_F(OrderDeskTest, ThePlansNewNamesReachThePhotoListWhenTheOrderEnds)
+{
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=127.0.0.1\nPort=1\n"));
+    open();
+    fillCustomer();
+    desk->addFiles({photo("a/IMG_1.jpg"), photo("b/IMG_1.jpg"), photo("c.jpg")});
+    Sending sending = desk->sending();
+    sending.prepare();
+    test::RecordingProgress progress;
+    EXPECT_FALSE(sending.send(progress));
+    EXPECT_EQ(desk->photos().record(0).Nazwa, "IMG_1.jpg") << "the list is the window's while the order goes";
+    sending.conclude();
+    EXPECT_EQ(desk->photos().record(0).Nazwa, "IMG_1_1.jpg");
+    EXPECT_EQ(desk->photos().record(1).Nazwa, "IMG_1.jpg");
+    EXPECT_EQ(desk->photos().record(2).Nazwa, "c.jpg");
+    EXPECT_EQ(desk->photos().recNo(), 3) << "the cursor on the last photo, as after the names were checked";
 }
 
 // Left orders: the decisions, with the transmission the window would run recorded, not run.

@@ -10,6 +10,7 @@
 #include "support/ScriptedFtpServer.h"
 #include "support/ScriptedSmtpServer.h"
 #include "support/SpecialFiles.h"
+#include "support/SteppedTime.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -553,6 +554,43 @@ TEST_F(ResumeTest, ASilentServerEndsTheTriesOnceNothingHasMovedForTheAllowance)
     ASSERT_EQ(progress.details.size(), 1u);
     EXPECT_EQ(progress.details[0].rfind("Plik: " + folder.file("photos/a.jpg") + "\nNo reply from the server within 300 ms", 0), 0u)
         << progress.details[0];
+}
+
+// The program's own pauses and allowance, on the sessions' time: every pause is waited out in
+// seconds told on the status line, and no test waits for them.
+TEST_F(ResumeTest, EachPauseCountsItsSecondsDownBeforeTheNextTry)
+{
+    test::SteppedTime time;
+    order.time = &time;
+    order.retryPauses = kRetryPauses;
+    add("a.jpg", false, photo);
+    ftp.on("APPE", [](test::ServerSocket& session, const std::string&) { session.close(); });
+    EXPECT_FALSE(send());
+    EXPECT_EQ(logins(), 6);
+    EXPECT_EQ(time.paused(), std::chrono::seconds(2 + 5 + 10 + 20 + 30));
+    const Lines counted = waits();
+    ASSERT_EQ(counted.size(), 67u) << "one line a second";
+    EXPECT_EQ(counted.front(), "status: Połączenie przerwane — ponowna próba za 2 s (1 z 5)");
+    EXPECT_EQ(counted[2], "status: Połączenie przerwane — ponowna próba za 5 s (2 z 5)");
+    EXPECT_EQ(counted.back(), "status: Połączenie przerwane — ponowna próba za 1 s (5 z 5)");
+}
+
+// A server that stays silent a minute at every try: the second try still fits the allowance of
+// 150 s, the third would not, so the order gives up at 187 s, not after every pause.
+TEST_F(ResumeTest, TheTriesGiveUpOnceNothingHasMovedForTheAllowance)
+{
+    test::SteppedTime time;
+    order.time = &time;
+    order.retryPauses = kRetryPauses;
+    add("a.jpg", false, photo);
+    ftp.on("APPE", [&time](test::ServerSocket& session, const std::string&) {
+        time.advance(std::chrono::seconds(60));
+        session.close();
+    });
+    EXPECT_FALSE(send());
+    EXPECT_EQ(logins(), 3);
+    EXPECT_EQ(time.paused(), std::chrono::seconds(2 + 5));
+    EXPECT_EQ(progress.failures(), Lines{"Wystąpił błąd podczas wysyłania pliku na serwer FTP."});
 }
 
 TEST_F(ResumeTest, ARefusalAtTheNewLoginEndsTheTriesAtOnce)

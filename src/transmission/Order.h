@@ -1,0 +1,50 @@
+#pragma once
+
+// One order as it goes out: the customer's details, the laboratory's servers and account, and how
+// its sessions share the photos and ride out broken connections.
+
+#include "net/FtpClient.h"
+#include "order/PriceList.h"
+#include "transmission/OrderDescription.h"
+#include "transmission/OrderMail.h"
+#include "transmission/Progress.h"
+#include "transmission/SessionTime.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace fotozam::transmission {
+
+inline const std::vector<std::chrono::milliseconds> kRetryPauses = {
+    std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(10), std::chrono::seconds(20), std::chrono::seconds(30)};
+
+struct Order {
+    OrderDetails details;
+    std::string programDir;              // where the local copy of the description goes
+    net::FtpClient::Settings ftp;        // the laboratory's server and account
+    std::string trustedCertificateFile;  // a laboratory's own certificate, for FTPS and the mail
+    order::SmtpSettings mail;        // the price list's mail server, mailbox and user
+    MailWaits mailWaits;
+    // FTP sessions the photos are shared out over, at most order::kMostFtpSessions; 1 sends them one
+    // after another in the list's order, over the order's own session.
+    int sessions = 1;
+    // The pauses before each new try after a broken connection; their number is the number of tries.
+    std::vector<std::chrono::milliseconds> retryPauses = kRetryPauses;
+    // The tries as a whole give up once no byte has moved (and no step went through) for this long,
+    // each new login's waits cut to what is left of it.
+    std::chrono::milliseconds giveUpAfter = std::chrono::seconds(150);
+    // Keeps the pauses and the time since a byte moved; it outlives the order.
+    const SessionTime* time = &steadyTime();
+};
+
+// The order's journal: kJournalName in its programDir.
+std::string journalPath(const Order& order);
+
+// The laboratory's account with the laboratory's own certificate.
+net::FtpClient::Settings ftpSettings(const Order& order);
+
+// Logs the order's session in; false after showing the failure.
+bool logIn(net::FtpClient& ftp, const Order& order, Progress& progress);
+
+} // namespace fotozam::transmission

@@ -1,0 +1,158 @@
+#include "transmission/SessionThreads.h"
+
+#include "common/Error.h"
+#include "net/NetError.h"
+#include "net/TcpConnection.h"
+#include "transmission/PhotoQueue.h"
+#include "transmission/SessionsBoard.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace fotozam::transmission {
+namespace {
+
+// What the sessions of an order share; each reads the journal's photos it takes, the queue writes it.
+struct Sessions {
+    const Order& order;
+    const OrderJournal& journal;
+    const std::set<std::string>& madeDirectories;
+    PhotoQueue& queue;
+    SessionsBoard& board;
+    const JpegCopies& copies;
+    OrderBytes bytes;  // the order's photos and their bytes, none of them sent by a session yet
+    FtpSession::Start start;  // an order a journal told of, taken up again, or a fresh one
+    // Where the order's own session found the order directory (PWD): a further session whose server
+    // put it in another home goes there by this path. None: by the directory's name.
+    std::optional<std::string> orderPath;
+};
+
+// Photos from the queue over one session until none is left for it, on a thread of its own. The
+// order's own session (first) goes on with the order afterwards, back in the order directory; every
+// other one logs in here, and one the server refuses, or one that cannot get back after a break,
+// only leaves its photos to the others.
+void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::size_t index)
+{
+    const OrderJournal& journal = sessions.journal;
+    SessionsBoard& board = sessions.board;
+    // A further session still logging in when the others have sent every photo has nothing to do.
+    const net::ScopedWaitHook stopWhenAsked([&board, &queue = sessions.queue, first] {
+        if (board.stopping() || (!first && queue.allSent()))
+            throw Cancelled();
+    });
+    SessionsBoard::SessionProgress progress(board, index);
+    if (!first) {
+        try {
+            ftp.connect();
+            ftp.changeDirectory(sessions.orderPath.value_or(journal.orderDirectory));
+            // One order in one directory: a session that cannot reach the same one sends nothing.
+            if (sessions.orderPath && ftp.currentDirectory() != sessions.orderPath)
+                throw Error("Another directory than the order's");
+        } catch (...) {
+            // The server takes fewer sessions (or the order stops meanwhile): the others send the photos.
+            ftp.disconnect();
+            board.sessionEnded();
+            return;
+        }
+    }
+    try {
+        FtpSession upload(ftp, progress, sessions.order, sessions.copies, sessions.bytes);
+        upload.joinOrder(journal.orderDirectory, sessions.madeDirectories,
+                         first ? FtpSession::Role::Own : FtpSession::Role::Further, sessions.start);
+        int finished = 0;
+        try {
+            while (const auto taken = sessions.queue.next(finished, first)) {
+                finished = 0;
+                const JournalPhoto& photo = journal.photos[static_cast<std::size_t>(taken->number) - 1];
+                try {
+                    upload.enter(photo.directory);
+                    if (!upload.failed())
+                        upload.sendPhoto(taken->number, photo, taken->mayBeOnServer);
+                } catch (const SessionLost&) {
+                    sessions.queue.giveBack(taken->number);
+                    throw;
+                }
+                if (upload.failed())
+                    break;
+                finished = taken->number;
+            }
+        } catch (const SessionLost&) {
+        }
+        if (first)
+            upload.returnToOrderDirectory();
+    } catch (const Cancelled&) {
+    } catch (...) {
+        board.fail(std::current_exception());
+    }
+    if (!first)
+        ftp.disconnect();
+    board.sessionEnded();
+}
+
+// The order directory's path as the server names it, with the order's own session in it; none
+// when the server does not say.
+std::optional<std::string> orderPath(net::FtpClient& ftp)
+{
+    try {
+        return ftp.currentDirectory();
+    } catch (const net::FtpError&) {
+        return std::nullopt;
+    } catch (const net::NetError&) {
+        // The order's own session rides the break out at its next step.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// The photos over several sessions at once, each on a thread of its own, while this thread shows
+// what they tell; the order's own session among them. Returns once every session has ended, with
+// the first failure of any of them shown as the order's.
+void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession& upload, OrderJournal& journal,
+                            JournalWriter& writer, const JpegCopies& copies, const OrderBytes& bytes, Progress& progress,
+                            int sessionCount)
+{
+    std::vector<std::string> directories;
+    for (const JournalPhoto& photo : journal.photos)
+        if (!photo.sent && std::ranges::find(directories, photo.directory) == directories.end())
+            directories.push_back(photo.directory);
+    upload.makeFolderDirectories(directories);
+    if (upload.failed())
+        return;
+
+    OrderBytes start = bytes;
+    start.photo = journal.photosSent();
+    SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
+    PhotoQueue queue(journal, writer, [&board] { return board.stopping(); });
+    Sessions sessions{order, journal, upload.madeDirectories(), queue, board, copies,
+                      OrderBytes{.photos = start.photos, .total = start.total}, upload.start(), orderPath(ftp)};
+    std::vector<std::unique_ptr<net::FtpClient>> others;
+    for (int i = 1; i < sessionCount; ++i)
+        others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
+    {
+        std::vector<std::jthread> threads;
+        // However this thread leaves (a customer's stop from its wait hook), every session ends first.
+        struct StopAndJoin {
+            SessionsBoard& board;
+            std::vector<std::jthread>& threads;
+            ~StopAndJoin()
+            {
+                board.stop();
+                threads.clear();
+            }
+        } stopAndJoin{board, threads};
+        for (int i = 0; i < sessionCount; ++i) {
+            net::FtpClient& session = i == 0 ? ftp : *others[static_cast<std::size_t>(i) - 1];
+            threads.emplace_back(sendFromSession, std::ref(sessions), std::ref(session), i == 0, static_cast<std::size_t>(i));
+        }
+        board.showUntilEveryoneEnded(progress);
+    }
+    if (const std::exception_ptr error = board.error())
+        std::rethrow_exception(error);
+    if (const auto failure = board.failure())
+        upload.fail(failure->message, failure->detail);
+}
+
+} // namespace fotozam::transmission
