@@ -10,7 +10,6 @@
 #include "order/PhotoConversion.h"
 #include "order/PriceListDownload.h"
 #include "order/ProgramFolders.h"
-#include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 
 #include <algorithm>
@@ -29,8 +28,6 @@ const std::vector<std::string_view> kFolderMasks = [] {
 constexpr std::size_t kMostRemovalsUndone = 10;
 // The program's own file beside Ust.ini: the folder the customer last took photos from.
 constexpr const char* kLastPhotoFolderName = ".ostatni-katalog-zdjec";
-constexpr const char* kJournalSetAsideMessage =
-    "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
 
 // Adding is true exactly while the desk itself appends records, also when an append fails.
 class AddingScope {
@@ -446,42 +443,9 @@ PriceDownload OrderDesk::downloadPriceList(std::function<void()> waitHook)
 
 // One order at a time: the one a stop, a failure or a crash left is finished, dropped or set aside
 // first.
-bool OrderDesk::settleLeftOrder(order::Dialogs& dialogs, const std::string& applicationTitle,
-                                const RunTransmission& run) const
+bool OrderDesk::settleLeftOrder(const LeftOrderChoice& choice) const
 {
-    const std::string path = ownFolder_ + std::string(transmission::kJournalName);
-    const transmission::Order current = order();
-    std::optional<transmission::OrderJournal> journal;
-    try {
-        journal = transmission::readJournal(path);
-        if (journal && (journal->host != current.ftp.host || journal->port != current.ftp.port
-                        || journal->user != current.ftp.user || journal->tls != current.ftp.tls))
-            throw transmission::JournalError("It names another server: " + journal->host + ":" + std::to_string(journal->port));
-    } catch (const transmission::JournalError& error) {
-        transmission::setJournalAside(path);
-        dialogs.messageBox(applicationTitle, kJournalSetAsideMessage, order::MessageIcon::Error, path + "\n" + error.what());
-        return true;
-    }
-    if (!journal)
-        return true;
-    if (dialogs.question(transmission::finishLeftOrderQuestion(*journal,
-                                                               transmission::formDiffersFromLeftOrder(*journal, photos_)))) {
-        run([&](transmission::Progress& progress) {
-            return transmission::ResumeOrder(current, *journal, environment_.clock, progress);
-        }, true);
-        return false;
-    }
-    if (!dialogs.question(transmission::removeLeftOrderQuestion(*journal))) {
-        // Declined twice: kept as a record, and the form's order goes.
-        transmission::setDeclinedOrderAside(path, *journal);
-        return true;
-    }
-    bool dropped = false;
-    run([&](transmission::Progress& progress) {
-        dropped = transmission::DropOrder(current, *journal, progress);
-        return false;
-    }, false);
-    return dropped;
+    return choice.settle(ownFolder_ + std::string(transmission::kJournalName), order(), photos_, environment_.clock);
 }
 
 bool OrderDesk::journalWaits() const

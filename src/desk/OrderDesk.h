@@ -7,6 +7,7 @@
 
 #include "common/Clock.h"
 #include "common/Regional.h"
+#include "desk/LeftOrderChoice.h"
 #include "net/HttpClient.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
@@ -113,11 +114,6 @@ struct PriceDownload {
     std::optional<std::string> priceListDateError = {};  // the new list names no calendar day
 };
 
-// Runs a transmission in the progress window and returns once the window has closed; tellWhenKept:
-// after an order that did not go through, whether to tell that its journal keeps it.
-using RunTransmission =
-    std::function<void(const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept)>;
-
 // The order as the send button sends it, planned and sent from the order's own thread on a copy of
 // the photo list, whose loose photos the plan may give new names.
 struct Sending {
@@ -219,10 +215,9 @@ public:
     bool downloading() const { return downloading_; }
     bool laboratoryServesPriceList() const { return !webHost_.empty(); }
 
-    // Settles the order a stop, a failure or a crash left before another goes: finished, removed from
-    // the server or set aside, as the customer answers; a journal that cannot be trusted is told and
-    // set aside. Whether a new order may go.
-    bool settleLeftOrder(order::Dialogs& dialogs, const std::string& applicationTitle, const RunTransmission& run) const;
+    // Settles the order a stop, a failure or a crash left before another goes (LeftOrderChoice), for
+    // the desk's order; whether a new order may go.
+    bool settleLeftOrder(const LeftOrderChoice& choice) const;
     // The order of the desk as it now stands, to be sent.
     Sending sending();
     // Whether the journal of an unfinished order waits in the customer's folder.

@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <tuple>
 
 namespace fotozam::ui {
 namespace {
@@ -699,10 +698,11 @@ void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
 
 bool OrderForm::finishLeftOrder()
 {
-    return desk_.settleLeftOrder(environment_.dialogs, applicationTitle_,
-                                 [this](const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept) {
-                                     runInProgressWindow(transmission, tellWhenKept);
-                                 });
+    return desk_.settleLeftOrder(desk::LeftOrderChoice(
+        environment_.dialogs, applicationTitle_,
+        [this](const std::function<bool(transmission::Progress&)>& transmission, bool tellWhenKept) {
+            runInProgressWindow(transmission, tellWhenKept);
+        }));
 }
 
 // The old price list stays until a new one has come whole; every failure gives the same message,

@@ -3,13 +3,13 @@
 #include "order/GeneralErrorReport.h"
 #include "net/TcpConnection.h"
 #include "transmission/Pace.h"
+#include "ui/CrossThreadCalls.h"
 #include "ui/DesktopFont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -74,14 +74,14 @@ public:
     }
     void failure(const std::string& message, const std::string& detail) override
     {
-        QMetaObject::invokeMethod(&window_, [&] { window_.failure(message, detail); }, Qt::BlockingQueuedConnection);
+        callAndWait(&window_, [&] { window_.failure(message, detail); });
     }
 
 private:
     template <typename Call>
     void post(Call call)
     {
-        QMetaObject::invokeMethod(&window_, [this, call] { call(window_); }, Qt::QueuedConnection);
+        postTo(&window_, [this, call] { call(window_); });
     }
 
     ProgressWindow& window_;
@@ -240,7 +240,7 @@ void ProgressWindow::runOrder()
             outcome.error = std::current_exception();
         }
     }
-    QMetaObject::invokeMethod(this, [this, outcome] { orderEnded(outcome); }, Qt::QueuedConnection);
+    postTo(this, [this, outcome] { orderEnded(outcome); });
 }
 
 void ProgressWindow::orderEnded(const Outcome& outcome)

@@ -384,7 +384,8 @@ protected:
 
     bool settle()
     {
-        return desk->settleLeftOrder(dialogs, "fotozam", [&](const auto&, bool tellWhenKept) { runs.push_back(tellWhenKept); });
+        return desk->settleLeftOrder(
+            LeftOrderChoice(dialogs, "fotozam", [&](const auto&, bool tellWhenKept) { runs.push_back(tellWhenKept); }));
     }
 
     test::ScriptedDialogs dialogs;
