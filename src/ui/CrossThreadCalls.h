@@ -2,12 +2,14 @@
 
 // Calls carried from a worker thread to a window's thread through Qt's event queue. Qt's own locks
 // are invisible to ThreadSanitizer (Debian's Qt is not instrumented), so every hand-over is told to
-// it: released where the call is posted, acquired where it runs, and back again for a call the
-// worker waits for. Without ThreadSanitizer the annotations are nothing.
+// it: released where the call is posted, acquired where it runs. Without ThreadSanitizer the
+// annotations are nothing.
 
 #include <QMetaObject>
 #include <QObject>
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -47,20 +49,22 @@ void postTo(QObject* receiver, Call call)
         Qt::QueuedConnection);
 }
 
-// Runs call on receiver's thread and returns once it has run there.
+// Runs call on receiver's thread and returns once it has run there. The wait is our own, not Qt's
+// blocking connection: Qt frees that call's parts after its own wait, unseen by ThreadSanitizer.
 template <typename Call>
 void callAndWait(QObject* receiver, Call&& call)
 {
-    handOver(receiver);
-    QMetaObject::invokeMethod(
-        receiver,
-        [receiver, &call] {
-            takeOver(receiver);
-            call();
-            handOver(receiver);
-        },
-        Qt::BlockingQueuedConnection);
-    takeOver(receiver);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ran = false;
+    postTo(receiver, [&] {
+        call();
+        const std::lock_guard lock(mutex);
+        ran = true;
+        done.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return ran; });
 }
 
 } // namespace fotozam::ui
