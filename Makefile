@@ -17,7 +17,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
 # vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
-.PHONY: deps build run lab test test-windows windows windows-check bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
+.PHONY: deps build run lab test test-windows test-windows-program windows windows-check bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
 
 FUZZ_SECONDS ?= 60
 # The commit of the last package that kept the laboratory's files in /opt/fotozam: the package check
@@ -57,6 +57,7 @@ test: build
 	cmake --build --preset thread
 	ctest --preset thread
 	$(MAKE) --no-print-directory test-windows
+	$(MAKE) --no-print-directory test-windows-program
 	$(MAKE) --no-print-directory package-build
 	@old=$$(tests/e2e/old-package.sh $(BUILD_DIR)/old-package $(UPGRADED_FROM)); status=$$?; \
 	if [ $$status = 3 ]; then echo "No upgrade test: this clone lacks commit $(UPGRADED_FROM)."; old=""; \
@@ -116,14 +117,17 @@ test-windows: windows-deps build
 
 # Fotozam.exe and its installer for 64-bit Windows, with the laboratory's files of LABORATORY_FILES: Qt
 # cross-built once from Debian's source into ~/.cache/fotozam-windows (tools/windows/build-qt.sh), the
-# program and its installer built, and the window's tests run under Wine on Qt's offscreen platform.
-# The installer: build/windows-program/Fotozam-VERSION-instalator.exe. Not part of `make test`.
-windows: PACKAGES += nsis patch
-windows: windows-deps build
+# program and its installer built, and the window's tests run under Wine on Qt's offscreen platform
+# (part of `make test`: they guard the order desk on Windows too).
+# The installer: build/windows-program/Fotozam-VERSION-instalator.exe.
+test-windows-program: PACKAGES += nsis patch
+test-windows-program: windows-deps build
 	tools/windows/build-qt.sh
 	cmake --preset windows-program -DFOTOZAM_LABORATORY_FILES=$(abspath $(LABORATORY_FILES))
 	cmake --build --preset windows-program
 	ctest --preset windows-program
+
+windows: test-windows-program
 	@ls -l build/windows-program/Fotozam-*-instalator.exe
 
 # The installer of `make windows` as a customer's PC meets it, under Wine and Xvfb, by an ordinary user:
