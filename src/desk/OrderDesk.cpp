@@ -445,13 +445,13 @@ PriceDownload OrderDesk::downloadPriceList(std::function<void()> waitHook)
 // first.
 bool OrderDesk::settleLeftOrder(const LeftOrderChoice& choice) const
 {
-    return choice.settle(ownFolder_ + std::string(transmission::kJournalName), order(), photos_, environment_.clock);
+    const transmission::Order current = order();
+    return choice.settle(transmission::journalPath(current), current, photos_, environment_.clock);
 }
 
 bool OrderDesk::journalWaits() const
 {
-    std::error_code error;
-    return std::filesystem::exists(pathOf(ownFolder_ + std::string(transmission::kJournalName)), error);
+    return transmission::journalWaits(order());
 }
 
 Sending OrderDesk::sending()
@@ -478,9 +478,7 @@ Sending sendingOf(transmission::Order order, order::PhotoList& photos, const Clo
             if (planning->planned)
                 photos.takeNamesFrom(planning->photos);
         },
-        .kept = [journal = sent->programDir + std::string(transmission::kJournalName)] {
-            return std::filesystem::exists(pathOf(journal));
-        },
+        .kept = [sent] { return transmission::journalWaits(*sent); },
     };
 }
 

@@ -1,12 +1,21 @@
 #include "transmission/Order.h"
 
+#include "common/Files.h"
 #include "transmission/OrderJournal.h"
+
+#include <filesystem>
 
 namespace fotozam::transmission {
 
 std::string journalPath(const Order& order)
 {
     return order.programDir + std::string(kJournalName);
+}
+
+bool journalWaits(const Order& order)
+{
+    std::error_code error;
+    return std::filesystem::exists(pathOf(journalPath(order)), error);
 }
 
 net::FtpClient::Settings ftpSettings(const Order& order)

@@ -40,6 +40,8 @@ struct Order {
 
 // The order's journal: kJournalName in its programDir.
 std::string journalPath(const Order& order);
+// Whether that journal is there: the order was kept to be finished later.
+bool journalWaits(const Order& order);
 
 // The laboratory's account with the laboratory's own certificate.
 net::FtpClient::Settings ftpSettings(const Order& order);
