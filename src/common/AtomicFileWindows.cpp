@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 #include <random>
 
 namespace fotozam::atomic_file {
@@ -25,11 +27,28 @@ HANDLE createTemporary(const std::filesystem::path& prefix, std::wstring& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix.native() + sixLettersOrDigits();
-        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+// Renames the open file over target: the handle stays open without sharing to the last moment, so no
+// clean-up can delete it between the writing and the renaming.
+bool replaceByHandle(HANDLE file, const std::filesystem::path& target)
+{
+    std::error_code ignored;
+    const std::wstring name = std::filesystem::absolute(target, ignored).native();
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(size);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    info->FileName[name.size()] = L'\0';
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(size));
 }
 
 } // namespace
@@ -57,12 +76,13 @@ bool writeAndReplace(const std::filesystem::path& target, const std::filesystem:
         written = ::WriteFile(file, bytes.data() + done, piece, &n, nullptr) && n > 0;
         done += n;
     }
-    written = ::FlushFileBuffers(file) && written;
-    ::CloseHandle(file);
     // Replacing an existing file in one step; rename() would refuse a target that exists.
-    written = written && ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!written)
-        ::DeleteFileW(temporary.c_str());
+    written = written && ::FlushFileBuffers(file) && replaceByHandle(file, target);
+    if (!written) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+    }
+    ::CloseHandle(file);
     return written;
 }
 

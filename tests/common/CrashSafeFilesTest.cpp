@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +20,20 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A pause the tests put between a temporary file's creation and whatever its writer does next, to
+// widen the moment in which another writer's clean-up finds it.
+std::atomic<int> pauseAfterCreatingMicroseconds{0};
+
+extern "C" int mkostemp(char* name, int flags)
+{
+    using Create = int (*)(char*, int);
+    static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "mkostemp"));
+    const int fd = create(name, flags);
+    if (const int pause = pauseAfterCreatingMicroseconds.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    return fd;
+}
 
 namespace fotozam {
 namespace {
@@ -94,6 +114,51 @@ TEST(CrashSafeFiles, OnlyTheProgramsOwnUnlockedTemporaryFilesAreRemoved)
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(held)) << "a living writer's";
     ::close(writer);
+}
+
+// Regression: a writer's clean-up removed another writer's temporary file in the moment between its
+// creation and its lock, and that writer failed ("Cannot write file").
+TEST(CrashSafeFiles, WritersInOneFolderNeverRemoveEachOthersFiles)
+{
+    test::TempFolder folder;
+    pauseAfterCreatingMicroseconds = 2000;
+    constexpr int kProcesses = 3;
+    constexpr int kThreads = 3;
+    constexpr int kWrites = 25;
+    // Each thread replaces files of its own, so every clean-up meets the others' temporaries.
+    const auto writeAll = [&](int process) {
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < kThreads; ++thread)
+            threads.emplace_back([&, thread] {
+                for (int write = 0; write < kWrites; ++write) {
+                    const std::string name = std::to_string(process) + "-" + std::to_string(thread) + "-" + std::to_string(write % 3);
+                    if (!replaceFileAtomically(folder.file(name + ".jpg"), std::string(5000, 'x')))
+                        ++failed;
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        return failed.load();
+    };
+    std::vector<pid_t> children;
+    for (int process = 1; process < kProcesses; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(std::min(writeAll(process), 100));
+        children.push_back(child);
+    }
+    int failed = writeAll(0);
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        failed += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+    }
+    pauseAfterCreatingMicroseconds = 0;
+    EXPECT_EQ(failed, 0);
+    const auto beside = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+    EXPECT_EQ(beside, kProcesses * kThreads * 3) << "no temporary file left";
 }
 
 // Regression: Ust.ini and the temporary files beside it were readable by every user of the machine.
