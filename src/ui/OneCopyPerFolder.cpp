@@ -1,5 +1,7 @@
 #include "ui/OneCopyPerFolder.h"
 
+#include "common/HandOverChannel.h"
+
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,11 +19,10 @@ constexpr int kHandOverMilliseconds = 3000;
 
 OneCopyPerFolder::OneCopyPerFolder(const std::string& folder, QObject* parent)
     : QObject(parent), lock_(folder),
-      serverName_("fotozam-" + QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(32))
+      serverName_(QString::fromStdString(hand_over::channelName(
+          QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256).toHex().left(32).toStdString())))
 {
-    if (lock_.state() == FolderLock::State::Held)
+    if (lock_.state() == FolderLock::State::Held && !serverName_.isEmpty())
         listen();
 }
 
@@ -55,10 +56,17 @@ void OneCopyPerFolder::listen()
 
 bool OneCopyPerFolder::handOver(const QStringList& files) const
 {
+    if (serverName_.isEmpty())
+        return false;
     QLocalSocket owner;
     owner.connectToServer(serverName_);
     if (!owner.waitForConnected(kHandOverMilliseconds))
         return false;
+    // The paths are the customer's own: never told to a listener of another user.
+    if (!hand_over::servedByThisUser(owner.socketDescriptor())) {
+        owner.abort();
+        return false;
+    }
     owner.write(files.join('\n').toUtf8() + '\n');
     const bool written = owner.waitForBytesWritten(kHandOverMilliseconds) || owner.bytesToWrite() == 0;
     owner.disconnectFromServer();

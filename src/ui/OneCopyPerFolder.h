@@ -25,11 +25,15 @@ public:
     // (one that cannot be written) belongs to whoever runs in it.
     bool ownedElsewhere() const { return lock_.state() == FolderLock::State::HeldElsewhere; }
 
-    // Tells the owner to come forward and take these files (absolute paths); whether it heard.
+    // Tells the owner to come forward and take these files (absolute paths); whether it heard. Nothing
+    // is told to a listener that runs as another user.
     bool handOver(const QStringList& files) const;
 
     // The owner hears every later start on its folder, with that start's files.
     void onAnotherStart(std::function<void(const QStringList& files)> heard) { heard_ = std::move(heard); }
+
+    // The local server name this folder's owner listens on (common/HandOverChannel.h).
+    const QString& channel() const { return serverName_; }
 
 private:
     void listen();
