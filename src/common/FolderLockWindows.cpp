@@ -22,8 +22,11 @@ FolderLock::FolderLock(const std::string& folder)
 {
     // Opened without sharing: a second copy cannot open it while this handle lives, and Windows
     // closes the handle when the process ends.
-    const HANDLE file = ::CreateFileW(utf16(folder + kFileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const std::wstring path = utf16(folder + kFileName);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    // A lock file made read-only still locks: opened for reading, equally without sharing.
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        file = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         state_ = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? State::HeldElsewhere
