@@ -234,7 +234,7 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         // A photo sent as neither its old nor its new self must not count as sent: the transfer is
         // broken off, not ended.
         if (changed.empty())
-            data->waitUntilTaken(handedOver, onServer);
+            data->waitUntilTaken(handedOver, onServer, &*control_);
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);
@@ -244,9 +244,13 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         throw Error(withQuickReply(changed));
     }
     // The server's reply is due within the reply time-out of the last byte taken, its wait for the
-    // end of the data included.
+    // end of the data included. A reply that came before the server took every byte ended the
+    // transfer: the data connection has nothing more to finish.
     const auto taken = std::chrono::steady_clock::now();
-    data->finish(std::min(settings_.replyTimeout, TcpConnection::finishLimit));
+    if (data->unsentBytes() > 0)
+        data->close();
+    else
+        data->finish(std::min(settings_.replyTimeout, TcpConnection::finishLimit));
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(taken + settings_.replyTimeout
                                                                              - std::chrono::steady_clock::now());
     const FtpReply done = finalReply(std::max(left, std::chrono::milliseconds(1)));

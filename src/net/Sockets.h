@@ -46,7 +46,7 @@ void close(Socket socket);
 // Starts connecting: 0 when connected or under way (wait for kWritable, then pendingError), else the
 // error.
 int beginConnect(Socket socket, const Address& address);
-// The error that ended a connection attempt; 0 when it connected.
+// The socket's pending error, taken: what ended a connection attempt, or a reset since; 0 when none.
 int pendingError(Socket socket);
 // Sends small writes at once: commands must not wait for more to come.
 void sendAtOnce(Socket socket);

@@ -446,15 +446,16 @@ std::size_t TcpConnection::sendFile(FileForReading& file, std::size_t size, cons
     return sent;
 }
 
-void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken)
+void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken,
+                                   const TcpConnection* answers)
 {
     if (!isOpen())
         throw NetError("Not connected");
     breaksOnFailure([&] {
         // No event tells that the buffer emptied: it is looked at again after a pause that starts
         // short (a fast network empties it in microseconds, and each photo waits here once) and
-        // grows to a few milliseconds. A reset empties it, and the peer's reply then says what
-        // happened.
+        // grows to a few milliseconds. A reset leaves the count as it was, so the socket's error
+        // is looked at too.
         constexpr auto kFirstLook = std::chrono::microseconds(20);
         constexpr auto kLongestLook = std::chrono::microseconds(5000);
         auto look = kFirstLook;
@@ -464,6 +465,10 @@ void TcpConnection::waitUntilTaken(std::size_t handedOver, const std::function<v
             std::this_thread::sleep_for(look);
             look = std::min(look * 2, kLongestLook);
             callWaitHookIfDue();
+            if (const int error = sockets::pendingError(fd_))
+                throw NetError(sockets::errorText(error));
+            if (answers && answers->inputWaiting())
+                return;
             const std::size_t now = unsentBytes();
             if (now < unsent) {
                 unsent = now;
@@ -485,6 +490,11 @@ std::size_t TcpConnection::unsentBytes() const
 std::string TcpConnection::localAddress() const
 {
     return isOpen() ? sockets::localAddressText(fd_) : std::string();
+}
+
+bool TcpConnection::inputWaiting() const
+{
+    return isOpen() && (!buffer_.empty() || (ssl_ && SSL_pending(ssl_) > 0) || sockets::waitFor(fd_, kReadable, 0) > 0);
 }
 
 bool TcpConnection::peerClosed() const

@@ -119,11 +119,16 @@ public:
 
     // Waits until the peer has taken every byte handed over (none left in this end's buffer),
     // telling taken the bytes of handedOver taken as they go. Throws TimeoutError when none moved
-    // for the stall time-out, NetError when the connection fails. Where the system cannot tell,
-    // returns at once.
-    void waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken = {});
+    // for the stall time-out, NetError when the connection fails (a reset ends the wait at once).
+    // Where the system cannot tell, returns at once. Returns early, bytes still unsent, once input
+    // waits on answers (the control connection, whose reply says how the transfer ended).
+    void waitUntilTaken(std::size_t handedOver, const std::function<void(std::size_t)>& taken = {},
+                        const TcpConnection* answers = nullptr);
     // The bytes handed over that still wait in this end's buffer (0 where the system cannot tell).
     std::size_t unsentBytes() const;
+
+    // Whether bytes (or the peer's close) wait to be read, without waiting.
+    bool inputWaiting() const;
 
     // Whether the peer has closed the connection, without waiting. Data not yet read counts as open;
     // in TLS, a close_notify waiting unread counts as closed.

@@ -355,6 +355,31 @@ TEST(FtpHostileServer, ADataConnectionThatIsNeverReadFailsAfterTheTimeOut)
     client.disconnect();
 }
 
+// Regression: a server that ended a transfer (426) before taking the last bytes handed over left the
+// client waiting its whole reply time-out for them to drain (the data socket reset, or left open),
+// and the next login came a minute late.
+TEST(FtpHostileServer, ATransferTheServerEndsUnreadEndsWithItsReply)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.file("photo.jpg"), std::string(1 << 20, 'x'));
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "data connection reset" : "data connection left open");
+        test::ScriptedFtpServer server;
+        FtpClient client({.host = "127.0.0.1", .port = server.port(), .user = "u", .password = "p",
+                          .replyTimeout = std::chrono::milliseconds(3000)});
+        client.connect();
+        server.abortTransferUnread(reset);
+        try {
+            client.append(folder.file("photo.jpg"));
+            ADD_FAILURE() << "a photo the server did not take was taken for sent";
+        } catch (const Error& error) {
+            EXPECT_FALSE(dynamic_cast<const TimeoutError*>(&error)) << error.what();
+            EXPECT_NE(std::string(error.what()).find("426"), std::string::npos) << error.what();
+        }
+        client.disconnect();
+    }
+}
+
 // A program with windows repaints them from the hook while a server keeps it waiting.
 TEST(FtpHostileServer, EveryWaitCallsTheWaitHook)
 {

@@ -96,6 +96,18 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
             session.reply("426 Transfer aborted");
             return;
         }
+        if (const Abort abort = abortUnread_.exchange(Abort::None); abort != Abort::None) {
+            // The client has handed its bytes over by the time they fill this end's queue.
+            while (loopback::waitingBytes(data->descriptor()) < 64 * 1024 && loopback::readable(data->descriptor(), 5000)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (abort == Abort::Reset)
+                data->close();
+            session.reply("426 Connection closed; transfer aborted");
+            if (abort == Abort::KeepOpen)
+                loopback::readable(session.descriptor(), 5000);
+            return;
+        }
         if (closeDuringTransfer_.exchange(false)) {
             const std::string first = data->readBytes(1);
             {

@@ -36,6 +36,10 @@ public:
     void readDataAt(std::size_t bytesPerSecond) { readRate_ = bytesPerSecond; }
     // During the next upload the server keeps the first bytes and closes both connections.
     void closeDuringTransfer() { closeDuringTransfer_ = true; }
+    // During the next upload, once the client's bytes wait unread, the server ends the transfer with
+    // "426" and then, with resetData, resets the data connection (closing it unread); without it
+    // the data connection stays open, unread, until the client closes it.
+    void abortTransferUnread(bool resetData) { abortUnread_ = resetData ? Abort::Reset : Abort::KeepOpen; }
 
     // What every APPE stored, by the name as sent (code page 1250 bytes).
     std::map<std::string, std::string> files() const;
@@ -54,6 +58,8 @@ private:
     std::atomic<bool> refuseData_{false};
     std::atomic<bool> closeDuringTransfer_{false};
     std::atomic<bool> stallData_{false};
+    enum class Abort { None, Reset, KeepOpen };
+    std::atomic<Abort> abortUnread_{Abort::None};
     std::atomic<std::size_t> readRate_{0};
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> filesByPath_;
