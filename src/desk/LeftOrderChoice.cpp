@@ -1,9 +1,11 @@
 #include "desk/LeftOrderChoice.h"
 
+#include "common/Paths.h"
 #include "transmission/DropOrder.h"
 #include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/OrderRun.h"
+#include "transmission/SentOrders.h"
 
 #include <optional>
 
@@ -12,6 +14,9 @@ namespace {
 
 constexpr const char* kJournalSetAsideMessage =
     "Zapis niedokończonego zamówienia jest uszkodzony i został odłożony. Zamówienie trzeba wysłać ponownie.";
+
+constexpr const char* kOrderSentBeforeMessage =
+    "Zapisane niedokończone zamówienie zostało już wcześniej wysłane, więc nie zostanie wysłane ponownie. Jego zapis odłożono.";
 
 } // namespace
 
@@ -37,6 +42,11 @@ bool LeftOrderChoice::settle(const std::string& journalPath, const transmission:
     }
     if (!journal)
         return true;
+    if (transmission::wasSent(folderPart(journalPath), *journal)) {
+        transmission::setDeclinedOrderAside(journalPath, *journal);
+        dialogs_.messageBox(applicationTitle_, kOrderSentBeforeMessage, order::MessageIcon::Information, journal->orderDirectory);
+        return true;
+    }
     if (dialogs_.question(transmission::finishLeftOrderQuestion(*journal, transmission::formDiffersFromLeftOrder(*journal, photos)))) {
         run_([&](transmission::Progress& progress) { return transmission::ResumeOrder(current, *journal, clock, progress); },
              true);

@@ -3,7 +3,7 @@
 // What becomes of the order a stop, a failure or a crash left, before another goes: the customer
 // is asked whether to finish it now, and if not, whether to remove what went from the server; "Nie"
 // to both sets it aside as a record. A journal that cannot be trusted (damaged, or of another
-// server) is told and set aside. Asked through Dialogs; the finishing and the removal run through
+// server) is told and set aside, and so is one of an order recorded as sent (transmission/SentOrders.h). Asked through Dialogs; the finishing and the removal run through
 // the window's callback.
 
 #include "common/Clock.h"

@@ -178,6 +178,42 @@ void FtpClient::deleteFile(const std::string& name)
     command("DELE", name, {200, 250});
 }
 
+DirectoryListing FtpClient::listDirectory()
+{
+    const bool mlsd = hasCapability(capabilities_, "MLST");
+    const FtpReply pasv = command("PASV", "", {227});
+    const int port = parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port;
+    send(mlsd ? "MLSD" : "LIST");
+    std::optional<TcpConnection> data;
+    try {
+        data = control_->connectToPeerPort(port, settings_.connectTimeout);
+    } catch (const NetError& error) {
+        throwWithQuickReply(error);
+    }
+    const FtpReply opening = readReply(settings_.replyTimeout);
+    if (!accepts({125, 150}, opening.code))
+        throw FtpError(opening);
+    std::string listing;
+    try {
+        if (settings_.tls)
+            data->startTls(tlsContext_, settings_.host, settings_.connectTimeout, &*control_);
+        char piece[16384];
+        while (const std::size_t n = data->readSome(piece, sizeof piece, std::chrono::steady_clock::now() + settings_.replyTimeout)) {
+            if (listing.size() + n > kMaxListingSize)
+                throw NetError("The listing is longer than " + std::to_string(kMaxListingSize) + " bytes");
+            listing.append(piece, n);
+        }
+    } catch (const NetError& error) {
+        data->close();
+        throwWithQuickReply(error);
+    }
+    data->close();
+    const FtpReply done = readReply(settings_.replyTimeout);
+    if (!accepts({226, 250}, done.code))
+        throw FtpError(done);
+    return DirectoryListing(cp1250::toUtf8(listing), mlsd ? DirectoryListing::Format::Mlsd : DirectoryListing::Format::List);
+}
+
 void FtpClient::deleteIfThere(const std::string& name)
 {
     command("DELE", name, {200, 250, 550});

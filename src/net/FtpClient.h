@@ -5,6 +5,7 @@
 // Every operation blocks until it is done and throws FtpError (the server's reply) or NetError
 // (the transport's message) when it fails; a local file that cannot be read throws Error.
 
+#include "net/FtpListing.h"
 #include "net/FtpReply.h"
 #include "net/TcpConnection.h"
 #include "net/Tls.h"
@@ -80,6 +81,13 @@ public:
     // Whether the server tells sizes: it lists SIZE among its capabilities and has not refused the
     // command (500, 502) since the login.
     bool offersSize() const { return offersSize_; }
+    // The current directory's listing: "MLSD" where the server lists MLST among its capabilities,
+    // else "LIST"; "PASV" (227), the command and the data connection as for append (with TLS its
+    // handshake), 125 or 150, the listing read to its end (at most kMaxListingSize bytes, names from
+    // code page 1250), then 226 or 250.
+    DirectoryListing listDirectory();
+    static constexpr std::size_t kMaxListingSize = 32 << 20;
+
     // "DELE name" (200, 250).
     void deleteFile(const std::string& name);
     // "DELE name" for a file that may not be there: 550 (nothing to delete) is no failure.

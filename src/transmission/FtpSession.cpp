@@ -198,7 +198,7 @@ void FtpSession::send(const std::string& localPath, const std::string& shown, co
         const std::uint64_t size = fileSize(localPath);
         // A journal may be older than the server (a backup, a copied folder): an order taken up
         // again asks about every photo, where the server can tell, before a byte of it goes.
-        const bool mayBeThere = appended || wasUnderWay || (start_ == Start::TakenUp && ftp_.offersSize());
+        const bool mayBeThere = appended || wasUnderWay || start_ == Start::TakenUp;
         const std::uint64_t from = mayBeThere ? resumePoint(localPath, remoteName, changed) : 0;
         const auto appending = [&](std::uint64_t held) {
             appended = true;
@@ -319,14 +319,17 @@ void FtpSession::goTo(const std::string& directory)
     }
 }
 
-// Where a file a broken try or an earlier run may have left on the server goes on: the bytes it
-// holds, or 0 once it is deleted because the server cannot tell its size (550 included: "not
-// known" is no "nothing there"), holds more than the file has, or holds a file that changed since.
+// Where a file a broken try or an earlier run may have left on the server goes on: nothing there,
+// the bytes it holds, or 0 once it is deleted because it holds more than the file has, a file that
+// changed since, or what the server cannot tell.
 std::uint64_t FtpSession::resumePoint(const std::string& localPath, const std::string& remoteName, bool changed)
 {
-    const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
-    if (held && (*held == 0 || (!changed && *held <= fileSize(localPath))))
-        return changed ? 0 : *held;
+    using Presence = net::DirectoryListing::Presence;
+    const net::DirectoryListing::Held held = heldOnServer(remoteName);
+    if (held.presence == Presence::Absent)
+        return 0;
+    if (held.presence == Presence::Present && (held.size == 0 || (!changed && held.size <= fileSize(localPath))))
+        return changed ? 0 : held.size;
     // Where the server tells sizes, what then arrives is checked, so a 550 may mean "nothing
     // there"; where it does not, a part the delete left would be doubled, so it must go.
     if (ftp_.offersSize())
@@ -334,6 +337,25 @@ std::uint64_t FtpSession::resumePoint(const std::string& localPath, const std::s
     else
         ftp_.deleteFile(remoteName);
     return 0;
+}
+
+// What the server holds under remoteName in the current directory: SIZE where it tells, else the
+// directory's listing (a server without SIZE, an account that may not ask it: 550); not known when
+// neither can tell.
+net::DirectoryListing::Held FtpSession::heldOnServer(const std::string& remoteName)
+{
+    using Presence = net::DirectoryListing::Presence;
+    if (ftp_.offersSize())
+        if (const std::optional<std::uint64_t> size = ftp_.remoteSize(remoteName))
+            return {Presence::Present, *size};
+    if (listingRefused_)
+        return {Presence::NotKnown, 0};
+    try {
+        return ftp_.listDirectory().held(remoteName);
+    } catch (const net::FtpError&) {
+        listingRefused_ = true;
+        return {Presence::NotKnown, 0};
+    }
 }
 
 } // namespace fotozam::transmission

@@ -89,6 +89,7 @@ private:
     bool loggedInAgain(std::size_t& tries, std::string& firstCause);
     void goTo(const std::string& directory);
     std::uint64_t resumePoint(const std::string& localPath, const std::string& remoteName, bool changed);
+    net::DirectoryListing::Held heldOnServer(const std::string& remoteName);
 
     net::FtpClient& ftp_;
     Progress& progress_;
@@ -106,6 +107,7 @@ private:
     std::string orderDirectory_;
     std::string current_;  // the folder directory the session is in; empty: the order directory
     std::set<std::string> madeDirectories_;
+    bool listingRefused_ = false;  // the server refused a directory listing: it is not asked again
 };
 
 } // namespace fotozam::transmission

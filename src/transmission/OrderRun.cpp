@@ -13,6 +13,7 @@
 #include "transmission/OrderJournal.h"
 #include "transmission/OrderMail.h"
 #include "transmission/PlanOrder.h"
+#include "transmission/SentOrders.h"
 #include "transmission/SessionThreads.h"
 
 #include <algorithm>
@@ -161,6 +162,8 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
                                         writer.writeNow(journal);
                                     });
             if (sent) {
+                // Only a guard against the journal's return: the order went whether or not it holds.
+                (void)recordSentOrder(order.programDir, journal);
                 removeJournal(writer.path());
                 journalKept = false;
             }

@@ -8,6 +8,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TempFolder.h"
 #include "transmission/OrderJournal.h"
+#include "transmission/SentOrders.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,24 @@ TEST_F(LeftOrderChoiceTest, AJournalThatCannotBeTrustedIsSetAsideAndTheNewOrderG
         EXPECT_FALSE(std::filesystem::exists(pathOf(journalPath())));
         EXPECT_TRUE(std::filesystem::exists(pathOf(journalPath() + ".uszkodzony")));
     }
+}
+
+// Regression: a journal restored from a backup after its order went was finished again, and the
+// laboratory got a second mail.
+TEST_F(LeftOrderChoiceTest, AJournalOfAnOrderThatWentIsSetAsideNotFinishedAgain)
+{
+    open();
+    leaveOrder();
+    const auto left = transmission::readJournal(journalPath());
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(transmission::recordSentOrder(folder.path() + "/", *left));
+    EXPECT_TRUE(settle());
+    EXPECT_TRUE(runs.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Zapisane niedokończone zamówienie zostało już wcześniej wysłane, więc nie zostanie "
+                                        "wysłane ponownie. Jego zapis odłożono.");
+    EXPECT_FALSE(std::filesystem::exists(pathOf(journalPath())));
+    EXPECT_TRUE(std::filesystem::exists(pathOf(journalPath() + ".2026_12_09_09_05_07_Jan_Kowalski.odlozone")));
 }
 
 TEST_F(LeftOrderChoiceTest, WithoutAJournalNothingIsAsked)

@@ -2,6 +2,7 @@
 // more than our own laboratory does (TLS session reuse on every data connection, mail encrypted
 // with a certificate nobody signed, idle TLS connections closed with a close_notify).
 
+#include "net/FtpClient.h"
 #include "net/HttpClient.h"
 #include "order/PriceListDownload.h"
 #include "support/ExampleOrder.h"
@@ -56,6 +57,43 @@ TEST(LabDaemons, AWholeOrderGoesToFtpServersThatRequireTlsSessionReuse)
         test::Proftpd proftpd(protocol);
         sendsAWholeOrder(proftpd, test::Proftpd::kUser, test::Proftpd::kPassword);
     }
+}
+
+// What a resume asks a server without SIZE: the sizes its listing gives (LIST from vsftpd, MLSD
+// from proftpd, both over TLS).
+void listsThePhotosItHolds(const test::LabDaemon& server, const std::string& user, const std::string& password)
+{
+    test::TempFolder folder;
+    test::writeFile(folder.file("a.jpg"), std::string(70000, 'a'));
+    test::writeFile(folder.file("b c.jpg"), "JPEG");
+    FtpClient ftp({.host = "127.0.0.1", .port = server.port(), .user = user, .password = password, .tls = true,
+                   .trustedCertificateFile = server.certificate()});
+    ftp.connect();
+    ftp.makeDirectory("listed");
+    ftp.changeDirectory("listed");
+    ftp.append(folder.file("a.jpg"));
+    ftp.append(folder.file("b c.jpg"));
+    const DirectoryListing listing = ftp.listDirectory();
+    ftp.disconnect();
+    using Presence = DirectoryListing::Presence;
+    EXPECT_EQ(listing.held("a.jpg").presence, Presence::Present);
+    EXPECT_EQ(listing.held("a.jpg").size, 70000u);
+    EXPECT_EQ(listing.held("b c.jpg").presence, Presence::Present);
+    EXPECT_EQ(listing.held("b c.jpg").size, 4u);
+    EXPECT_EQ(listing.held("d.jpg").presence, Presence::Absent);
+}
+
+TEST(LabDaemons, TheirListingsTellThePhotosSizes)
+{
+    SKIP_WITHOUT_LAB_DAEMONS();
+    {
+        SCOPED_TRACE("vsftpd");
+        test::Vsftpd vsftpd;
+        listsThePhotosItHolds(vsftpd, test::Vsftpd::kUser, test::Vsftpd::kPassword);
+    }
+    SCOPED_TRACE("proftpd");
+    test::Proftpd proftpd;
+    listsThePhotosItHolds(proftpd, test::Proftpd::kUser, test::Proftpd::kPassword);
 }
 
 MailMessage orderMessage()

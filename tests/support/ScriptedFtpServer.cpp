@@ -64,6 +64,35 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
         files_.erase(name);
         session.reply(filesByPath_.erase(pathOf(session, name)) ? "250 Deleted" : "550 No such file");
     });
+    // The files of the session's directory, as "ls -l" and MLSD write them.
+    const auto listing = [this](bool mlsd) {
+        return [this, mlsd](ServerSocket& session, const std::string&) {
+            auto data = dataListener_ ? dataListener_->accept() : std::nullopt;
+            if (!data) {
+                session.reply("425 Can't open data connection");
+                return;
+            }
+            session.reply("150 Here comes the directory listing");
+            std::string lines;
+            {
+                std::lock_guard lock(filesMutex_);
+                const std::string prefix = pathOf(session, "");
+                for (const auto& [path, bytes] : filesByPath_) {
+                    if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos)
+                        continue;
+                    const std::string size = std::to_string(bytes.size());
+                    const std::string name = path.substr(prefix.size());
+                    lines += mlsd ? "type=file;size=" + size + ";modify=20261214090100; " + name + "\r\n"
+                                  : "-rw-r--r--    1 ftp      ftp      " + size + " Dec 14 09:01 " + name + "\r\n";
+                }
+            }
+            data->send(lines);
+            data->close();
+            session.reply("226 Directory send OK");
+        };
+    };
+    on("LIST", listing(false));
+    on("MLSD", listing(true));
     on("PASV", [this](ServerSocket& session, const std::string&) {
         dataListener_ = std::make_unique<Listener>();
         const int port = dataListener_->port();

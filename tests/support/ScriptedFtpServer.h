@@ -1,8 +1,8 @@
 #pragma once
 
 // A scripted FTP server: the table answers a whole successful order (login, FEAT with PASV, TYPE,
-// SYST, MKD, CWD, CDUP, PASV with a real data listener, APPE that stores the bytes, SIZE and DELE of
-// what it stored, QUIT). Tests
+// SYST, MKD, CWD, CDUP, PASV with a real data listener, APPE that stores the bytes, SIZE, DELE, LIST
+// and MLSD of what it stored, QUIT). Tests
 // change single answers with on(), once(), closeOn() and silentOn(), and set the data faults below.
 
 #include "support/ScriptedServer.h"
@@ -40,6 +40,14 @@ public:
     // "426" and then, with resetData, resets the data connection (closing it unread); without it
     // the data connection stays open, unread, until the client closes it.
     void abortTransferUnread(bool resetData) { abortUnread_ = resetData ? Abort::Reset : Abort::KeepOpen; }
+
+    // A file the server holds before the test's upload, by path ("/order/folder/name").
+    void hold(const std::string& path, std::string bytes)
+    {
+        std::lock_guard lock(filesMutex_);
+        files_[path.substr(path.rfind('/') + 1)] = bytes;
+        filesByPath_[path] = std::move(bytes);
+    }
 
     // What every APPE stored, by the name as sent (code page 1250 bytes).
     std::map<std::string, std::string> files() const;

@@ -12,6 +12,7 @@
 #include "support/SpecialFiles.h"
 #include "support/SteppedTime.h"
 #include "support/TempFolder.h"
+#include "transmission/SentOrders.h"
 
 #include <gtest/gtest.h>
 
@@ -499,23 +500,34 @@ TEST_F(ResumeTest, APhotoCutShortGoesOnFromWhatTheServerHoldsInItsFolderDirector
               (Lines{std::string("CWD ") + kOrder, "CWD " + cp1250::fromUtf8(dirOf("F")), "SIZE b.jpg", "APPE b.jpg", "SIZE b.jpg"}));
 }
 
-TEST_F(ResumeTest, WithoutSizeThePartIsDeletedAndTheFileSentWhole)
+// Without SIZE the directory's listing tells what the break left, and the photo goes on from there;
+// where the listing is refused too, the part is deleted and the photo sent whole.
+class ResumeWithoutSize : public ResumeTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ResumeWithoutSize, ThePartTheListingShowsIsContinuedElseDeleted)
 {
+    const bool listed = GetParam();
     add("a.jpg", false, photo);
     ftp.on("SIZE", "502 Command not implemented");
+    if (!listed)
+        ftp.on("LIST", "502 Command not implemented");
     ftp.closeDuringTransfer();
     EXPECT_TRUE(send());
     EXPECT_EQ(ftp.files().at("a.jpg"), photo);
     const Lines all = ftp.transcript();
-    EXPECT_EQ(std::count(all.begin(), all.end(), "DELE a.jpg"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "DELE a.jpg"), listed ? 0 : 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "APPE a.jpg"), 2);
 }
 
-// Where the part cannot be deleted, sending the whole would add to it.
+INSTANTIATE_TEST_SUITE_P(ListingGivenOrRefused, ResumeWithoutSize, testing::Bool());
+
+// Where the part can be neither seen nor deleted, sending the whole would add to it.
 
 TEST_F(ResumeTest, APartThatCannotBeDeletedFailsTheUploadWithBothCauses)
 {
     add("a.jpg", false, photo);
     ftp.on("SIZE", "502 Command not implemented");
+    ftp.on("LIST", "502 Command not implemented");
     ftp.on("DELE", "550 Permission denied");
     ftp.closeDuringTransfer();
     EXPECT_FALSE(send());
@@ -842,9 +854,14 @@ TEST_F(ResumeTest, WithoutSizeABreakBeforeThePhotoBeganSendsItWholeWithoutADelet
 }
 
 // Regression: a journal restored from an older copy (a backup, a copied folder) made the resume
-// append whole photos onto complete ones. An order taken up again asks about every photo first.
-TEST_F(JournalTest, AJournalOlderThanTheServerSendsNothingTwice)
+// append whole photos onto complete ones, with or without SIZE. An order taken up again asks about
+// every photo first: its size, or the directory's listing.
+class OlderJournal : public JournalTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OlderJournal, SendsNothingTwice)
 {
+    if (!GetParam())
+        ftp.on("SIZE", "502 Command not implemented");
     add("a.jpg", false, "JPEG a");
     add("F/b.jpg", true, photo);
     Regional run = Regional::polish();
@@ -852,6 +869,8 @@ TEST_F(JournalTest, AJournalOlderThanTheServerSendsNothingTwice)
     const OrderJournal stale = PlanOrder(order, photos, clock, run, planning);
     ASSERT_TRUE(SendPlannedOrder(order, stale, clock, progress));
     ASSERT_FALSE(std::filesystem::exists(journalFile()));
+
+    EXPECT_TRUE(wasSent(folder.path() + "/", stale)) << "the order that went is recorded";
 
     progress = {};
     EXPECT_TRUE(ResumeOrder(order, stale, clock, progress));
@@ -865,6 +884,61 @@ TEST_F(JournalTest, AJournalOlderThanTheServerSendsNothingTwice)
     EXPECT_EQ(std::count_if(resumed.begin(), resumed.end(), [](const std::string& line) { return line.starts_with("APPE"); }), 0)
         << "every photo and the description were there whole";
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutSize, OlderJournal, testing::Bool());
+
+// Regression: on a server without SIZE, a break before a photo's APPE made every resume delete a
+// file that was never made, and the delete's 550 failed the order for good. Whatever SIZE and DELE
+// answer and wherever the break fell, the order taken up again ends with the photo whole, once.
+struct BreakAndAnswers {
+    const char* size;  // the SIZE reply; "" for the file's true size
+    const char* remove;  // the DELE reply; "" for a delete that works
+    enum { BeforeAppend, InTheData, AfterTheConfirmation } left;
+};
+
+std::string nameOfCase(const testing::TestParamInfo<BreakAndAnswers>& info)
+{
+    static constexpr const char* kLeft[] = {"BeforeAppend", "InTheData", "AfterTheConfirmation"};
+    const auto code = [](const char* reply) { return *reply ? std::string(reply, 3) : std::string("Works"); };
+    return "Size" + code(info.param.size) + "Dele" + code(info.param.remove) + kLeft[info.param.left];
+}
+
+class ResumeAfterBreak : public JournalTest, public testing::WithParamInterface<BreakAndAnswers> {};
+
+TEST_P(ResumeAfterBreak, ThePhotoEndsWholeOnce)
+{
+    const BreakAndAnswers c = GetParam();
+    add("a.jpg", false, photo);
+    Regional run = Regional::polish();
+    test::RecordingProgress planning;
+    OrderJournal left = PlanOrder(order, photos, clock, run, planning);
+    left.markUnderWay(1);
+    if (c.left != BreakAndAnswers::BeforeAppend)
+        ftp.hold("/" + std::string(kOrder) + "/a.jpg", c.left == BreakAndAnswers::InTheData ? photo.substr(0, 70000) : photo);
+    if (*c.size)
+        ftp.on("SIZE", c.size);
+    if (*c.remove)
+        ftp.on("DELE", c.remove);
+
+    EXPECT_TRUE(ResumeOrder(order, left, clock, progress));
+    ftp.waitUntilIdle();
+    smtp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{});
+    EXPECT_EQ(ftp.files().at("a.jpg"), photo);
+    EXPECT_EQ(smtp.messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizeDeleteAndBreak, ResumeAfterBreak,
+    testing::ValuesIn([] {
+        std::vector<BreakAndAnswers> cases;
+        for (const char* size : {"", "550 Could not get file size", "502 Command not implemented"})
+            for (const char* remove : {"", "550 Permission denied"})
+                for (const auto left : {BreakAndAnswers::BeforeAppend, BreakAndAnswers::InTheData, BreakAndAnswers::AfterTheConfirmation})
+                    cases.push_back({size, remove, left});
+        return cases;
+    }()),
+    nameOfCase);
 
 // A journal whose order directory is not on the server cannot be finished: it is said, and the
 // journal is set aside rather than offered again.
