@@ -6,6 +6,7 @@
 
 #include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ const std::string& folderOf(int count)
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/IMG_%05d.jpg", i);
-            test::writeFile(it->second + name, "");
+            test::writeFile(it->second + name, test::standInJpeg());
         }
     }
     return it->second;

@@ -48,7 +48,8 @@ cp "$program_build/fotozam" "$work/program/"
 printf '[Dane]\r\nImie=Jan\r\nNazw=Kowalski\r\nAdr=ul. D\xb3uga 1\r\nMail=jan@example.pl\r\nTel=600100200\r\nOdbior=Osobisty\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\nPapier=B\xb3yszcz\xb9cy\r\n' > "$work/program/Ust.ini"
 photos=()
 for i in $(seq -w 1 30); do
-    head -c 3000000 /dev/urandom > "$work/photos/zdjecie_$i.jpg"
+    # A JPEG's first marker, then noise: the program takes a file for what its bytes are.
+    { printf '\377\330\377'; head -c 2999997 /dev/urandom; } > "$work/photos/zdjecie_$i.jpg"
     photos+=("$work/photos/zdjecie_$i.jpg")
 done
 

@@ -255,14 +255,25 @@ transmission::Order OrderDesk::order() const
 std::vector<AdditionNotice> OrderDesk::addFiles(const std::vector<std::string>& files)
 {
     std::vector<AdditionNotice> notices;
+    std::vector<std::string> leftOut;
+    appendFiles(files, notices, leftOut);
+    if (!leftOut.empty())
+        notices.push_back({.kind = AdditionNotice::Kind::LeftOut, .names = std::move(leftOut)});
+    return notices;
+}
+
+void OrderDesk::appendFiles(const std::vector<std::string>& files, std::vector<AdditionNotice>& notices,
+                            std::vector<std::string>& leftOut)
+{
     const AddingScope adding(adding_);
     for (const std::string& path : files) {
         if (photos_.locate("Plik", path))
             notices.push_back({.kind = AdditionNotice::Kind::FileAddedBefore, .path = path});
+        else if (order::photoFormatOf(path) == order::PhotoFormat::NotAPhoto)
+            leftOut.push_back(fileNamePart(path));
         else
             appendPhoto(path, "");
     }
-    return notices;
 }
 
 std::vector<AdditionNotice> OrderDesk::addFolder(const std::string& folder)
@@ -279,14 +290,18 @@ void OrderDesk::appendFolderPhotos(const std::string& chosenFolder, std::vector<
         notices.push_back({.kind = AdditionNotice::Kind::FolderAddedBefore, .path = folder});
         return;
     }
+    std::vector<std::string> leftOut;
     {
         const AddingScope adding(adding_);
         for (const std::string_view mask : kFolderMasks)
-            for (const std::string& name : findFiles(folder, mask))
-                appendPhoto(folder + name, folder);
+            for (const std::string& name : findFiles(folder, mask)) {
+                if (order::photoFormatOf(folder + name) == order::PhotoFormat::NotAPhoto)
+                    leftOut.push_back(name);
+                else
+                    appendPhoto(folder + name, folder);
+            }
     }
     // The folder's hidden files are the system's and the programs', not the customer's photos.
-    std::vector<std::string> leftOut;
     for (const std::string& name : findFiles(folder, "*"))
         if (!name.starts_with('.') && !isPhotoName(name))
             leftOut.push_back(name);
@@ -305,7 +320,8 @@ std::vector<AdditionNotice> OrderDesk::addDropped(const std::vector<std::string>
         else
             leftOut.push_back(fileNamePart(path));
     }
-    std::vector<AdditionNotice> notices = addFiles(photos);
+    std::vector<AdditionNotice> notices;
+    appendFiles(photos, notices, leftOut);
     if (!leftOut.empty())
         notices.push_back({.kind = AdditionNotice::Kind::LeftOut, .names = std::move(leftOut)});
     for (const std::string& folder : folders)

@@ -176,10 +176,12 @@ public:
     // The order as it goes out, from the desk's data and prices.
     transmission::Order order() const;
 
-    // Photo files chosen one by one: each one in the list already is told, the others appended.
+    // Photo files chosen one by one: each one in the list already is told, one whose bytes are no
+    // photo at all (whatever its name) is left out, the others appended. A file that cannot be read
+    // is appended: the order names it when it goes.
     std::vector<AdditionNotice> addFiles(const std::vector<std::string>& files);
     // A folder's photos in mask order, once: a folder added before is told; its other files (hidden
-    // ones aside) are told as left out.
+    // ones aside) and those whose bytes are no photo are told as left out.
     std::vector<AdditionNotice> addFolder(const std::string& folder);
     // Dropped files and folders: the files that are photos as addFiles, the others left out, then
     // each folder as addFolder.
@@ -226,6 +228,9 @@ public:
 private:
     void appendPhoto(const std::string& path, const std::string& folder);
     void appendFolderPhotos(const std::string& folder, std::vector<AdditionNotice>& notices);
+    // Each file once; one added before is told, one whose bytes are no photo is left out.
+    void appendFiles(const std::vector<std::string>& files, std::vector<AdditionNotice>& notices,
+                     std::vector<std::string>& leftOut);
     order::PriceList priceList() const;
     std::string laboratoryCertificate() const;
     void changed() const;

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/FolderSearch.h"
+#include "common/Paths.h"
 
 #include <jpeglib.h>
 #include <lcms2.h>
@@ -28,17 +29,30 @@ using namespace std::literals;
 
 namespace {
 
-enum class Format { Heif, Png, WebP, Other };
+// The first bytes that tell a format: HEIF's brands stand in its first box.
+constexpr std::size_t kFormatHead = 64;
 
-Format formatOf(std::string_view bytes)
+PhotoFormat formatOf(std::string_view bytes)
 {
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+        return PhotoFormat::Jpeg;
     if (bytes.starts_with("\x89PNG\r\n\x1a\n"))
-        return Format::Png;
+        return PhotoFormat::Png;
     if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
-        return Format::WebP;
+        return PhotoFormat::WebP;
+    // A video's box starts alike; libheif tells a still image by its brands.
     if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp")
-        return Format::Heif;
-    return Format::Other;
+        return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()))
+                       == heif_filetype_yes_supported
+                   ? PhotoFormat::Heif
+                   : PhotoFormat::NotAPhoto;
+    if (bytes.starts_with("II*\0"sv) || bytes.starts_with("MM\0*"sv))
+        return PhotoFormat::Tiff;
+    if (bytes.starts_with("BM"))
+        return PhotoFormat::Bmp;
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+        return PhotoFormat::Gif;
+    return PhotoFormat::NotAPhoto;
 }
 
 // Beyond any camera's photo (the largest take about 150 million pixels): a file that claims more is
@@ -399,23 +413,52 @@ std::pair<std::string, std::string> webpProfileAndExif(std::string_view file)
     return {chunk("ICCP"), tiffOf(chunk("EXIF"))};
 }
 
+// An animation's first frame, as RGBA of the canvas's size.
+std::vector<std::uint8_t> firstFrameOf(const std::string& path, std::string_view file, int& width, int& height)
+{
+    const WebPData data{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+    WebPAnimDecoderOptions options{};
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    const std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(WebPAnimDecoderNew(&data, &options),
+                                                                                      WebPAnimDecoderDelete);
+    WebPAnimInfo info{};
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
+        throw Error("Cannot read WebP file " + path);
+    width = static_cast<int>(info.canvas_width);
+    height = static_cast<int>(info.canvas_height);
+    checkPixelCount(width, height, path);
+    std::uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
+        throw Error("Cannot read WebP file " + path);
+    return {frame, frame + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4};
+}
+
 DecodedPhoto decodeWebP(const std::string& path, std::string_view file)
 {
-    int width = 0;
-    int height = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-    if (!WebPGetInfo(bytes, file.size(), &width, &height))
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(bytes, file.size(), &features) != VP8_STATUS_OK)
         throw Error("Cannot read WebP file " + path);
+    int width = features.width;
+    int height = features.height;
     checkPixelCount(width, height, path);
-    const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(WebPDecodeRGBA(bytes, file.size(), &width, &height),
-                                                                  WebPFree);
-    if (!rgba)
-        throw Error("Cannot read WebP file " + path);
     DecodedPhoto photo;
+    if (features.has_animation) {
+        const std::vector<std::uint8_t> rgba = firstFrameOf(path, file, width, height);
+        photo.rgb = onWhite(rgba.data(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                            static_cast<std::size_t>(width) * 4, width);
+    } else {
+        const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(WebPDecodeRGBA(bytes, file.size(), &width, &height),
+                                                                      WebPFree);
+        if (!rgba)
+            throw Error("Cannot read WebP file " + path);
+        photo.rgb = onWhite(rgba.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                            static_cast<std::size_t>(width) * 4, width);
+    }
     photo.width = width;
     photo.height = height;
-    photo.rgb = onWhite(rgba.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                        static_cast<std::size_t>(width) * 4, width);
     const auto [icc, exif] = webpProfileAndExif(file);
     convertToSrgb(photo, iccProfile(icc));
     turnUpright(photo, exifOrientation(exif).value_or(1));
@@ -489,24 +532,60 @@ bool isSentAsJpeg(std::string_view fileName)
     return std::ranges::any_of(kSentAsJpegMasks, [&](std::string_view mask) { return matchesMask(fileName, mask); });
 }
 
-std::string jpegName(std::string_view fileName)
+PhotoFormat photoFormatOf(const std::string& path)
 {
-    if (!isSentAsJpeg(fileName))
-        return std::string(fileName);
-    return std::string(fileName.substr(0, fileName.rfind('.'))) + ".jpg";
+    try {
+        FileForReading file(path);
+        char head[kFormatHead];
+        std::size_t read = 0;
+        while (read < sizeof head)
+            if (const std::size_t n = file.read(head + read, sizeof head - read))
+                read += n;
+            else
+                break;
+        return formatOf(std::string_view(head, read));
+    } catch (const Error&) {
+        return PhotoFormat::Unreadable;
+    }
+}
+
+bool convertedToJpeg(const std::string& path)
+{
+    switch (photoFormatOf(path)) {
+    case PhotoFormat::Heif:
+    case PhotoFormat::Png:
+    case PhotoFormat::WebP:
+        return true;
+    case PhotoFormat::Jpeg:
+    case PhotoFormat::Tiff:
+    case PhotoFormat::Bmp:
+    case PhotoFormat::Gif:
+        return false;
+    case PhotoFormat::NotAPhoto:
+    case PhotoFormat::Unreadable:
+        break;
+    }
+    // A phone photo's name on bytes that are no photo: its conversion names it before the server does.
+    return isSentAsJpeg(fileNamePart(path));
+}
+
+std::string sentName(std::string_view name, const std::string& path)
+{
+    const bool jpeg = convertedToJpeg(path) || (isSentAsJpeg(name) && photoFormatOf(path) == PhotoFormat::Jpeg);
+    return jpeg ? std::string(name.substr(0, name.rfind('.'))) + ".jpg" : std::string(name);
 }
 
 DecodedPhoto decodePhoto(const std::string& path, int previewSide)
 {
     std::string file = readWholeFile(path);
-    switch (formatOf(file)) {
-    case Format::Heif:
+    switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {
+    case PhotoFormat::Heif:
         return decodeHeif(path, std::move(file), previewSide);
-    case Format::Png:
+    case PhotoFormat::Png:
         return decodePng(path, file);
-    case Format::WebP:
+    case PhotoFormat::WebP:
         return decodeWebP(path, file);
-    case Format::Other:
+    default:
         break;
     }
     throw Error("Not a HEIF, PNG or WebP file: " + path);
@@ -516,13 +595,13 @@ std::optional<PixelSize> photoPixelSize(const std::string& path)
 {
     try {
         std::string file = readWholeFile(path);
-        switch (formatOf(file)) {
-        case Format::Heif: {
+        switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {
+        case PhotoFormat::Heif: {
             const HeifFile heif(path, std::move(file));
             // The handle's size has the rotation and cropping applied.
             return PixelSize{heif_image_handle_get_width(heif.primary.get()), heif_image_handle_get_height(heif.primary.get())};
         }
-        case Format::Png: {
+        case PhotoFormat::Png: {
             png_image image{};
             image.version = PNG_IMAGE_VERSION;
             if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
@@ -533,7 +612,7 @@ std::optional<PixelSize> photoPixelSize(const std::string& path)
                 std::swap(size.width, size.height);
             return size;
         }
-        case Format::WebP: {
+        case PhotoFormat::WebP: {
             PixelSize size;
             if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), &size.width, &size.height))
                 return std::nullopt;
@@ -541,7 +620,7 @@ std::optional<PixelSize> photoPixelSize(const std::string& path)
                 std::swap(size.width, size.height);
             return size;
         }
-        case Format::Other:
+        default:
             break;
         }
     } catch (const Error&) {

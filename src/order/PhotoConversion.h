@@ -15,13 +15,22 @@ namespace fotozam::order {
 // The masks of the files the form takes and sends as JPEG, after the laboratory's own.
 inline constexpr std::string_view kSentAsJpegMasks[] = {"*.heic", "*.heif", "*.png", "*.webp"};
 
-// Whether a file of this name goes to the laboratory as a JPEG made from it (by its extension,
-// letter case aside).
+// Whether a file of this name is a phone photo's (by its extension, letter case aside): what the
+// name says, for the file dialog's masks and for a file that cannot be read.
 bool isSentAsJpeg(std::string_view fileName);
 
-// The name such a photo has on the server: "IMG_0001.HEIC" → "IMG_0001.jpg". Every other name is
-// returned unchanged.
-std::string jpegName(std::string_view fileName);
+// What a file's first bytes say it is; its name has no say.
+enum class PhotoFormat { Jpeg, Heif, Png, WebP, Tiff, Bmp, Gif, NotAPhoto, Unreadable };
+PhotoFormat photoFormatOf(const std::string& path);
+
+// Whether the photo at path goes to the laboratory as a JPEG made from it: its bytes are HEIF, PNG
+// or WebP, whatever its name; a file that cannot be read, or whose bytes are no photo, is judged by
+// its name (so that its conversion fails it before the server).
+bool convertedToJpeg(const std::string& path);
+
+// The photo's name on the server: "IMG_0001.HEIC" → "IMG_0001.jpg" for one converted, and for a
+// JPEG under a phone format's name ("IMG_0001.png" that is a JPEG); name unchanged otherwise.
+std::string sentName(std::string_view name, const std::string& path);
 
 struct DecodedPhoto {
     int width = 0;
@@ -36,7 +45,7 @@ struct PixelSize {
 };
 
 // The photo's pixels as seen (its orientation applied), in sRGB (converted when it carries another
-// profile), transparency laid on white paper. previewSide > 0: a smaller picture whose long side is
+// profile), transparency laid on white paper; an animation's first frame. previewSide > 0: a smaller picture whose long side is
 // at least that many pixels may come instead (a thumbnail the file carries). Throws Error naming the
 // cause for a file that cannot be read or decoded.
 DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);

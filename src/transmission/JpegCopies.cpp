@@ -42,6 +42,8 @@ void removeJpegCopies(const std::string& folder)
 JpegCopies::JpegCopies(std::string folder, const OrderJournal& journal)
     : folder_(std::move(folder)), journal_(journal), madeNow_(journal.photos.size())
 {
+    for (const JournalPhoto& photo : journal.photos)
+        converted_.push_back(order::convertedToJpeg(photo.path));
 }
 
 bool JpegCopies::prepare(Progress& progress)
@@ -51,7 +53,7 @@ bool JpegCopies::prepare(Progress& progress)
         const JournalPhoto& photo = journal_.photos[i];
         const int number = static_cast<int>(i) + 1;
         std::error_code error;
-        if (!photo.sent && order::isSentAsJpeg(photo.path)
+        if (!photo.sent && converted_[i]
             && (!std::filesystem::is_regular_file(pathOf(source(number)), error) || !unchangedSinceBegun(photo)))
             toMake.push_back(number);
     }
@@ -113,13 +115,13 @@ bool JpegCopies::prepare(Progress& progress)
 std::string JpegCopies::source(int number) const
 {
     const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
-    return order::isSentAsJpeg(photo.path) ? jpegCopyPath(folder_, journal_.orderDirectory, number) : photo.path;
+    return converted_[static_cast<std::size_t>(number) - 1] ? jpegCopyPath(folder_, journal_.orderDirectory, number) : photo.path;
 }
 
 std::uint64_t JpegCopies::sourceSize(int number) const
 {
     const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
-    if (!order::isSentAsJpeg(photo.path))
+    if (!converted_[static_cast<std::size_t>(number) - 1])
         return photo.size;
     const std::optional<FileState> copy = fileState(source(number));
     return copy ? copy->size : 0;

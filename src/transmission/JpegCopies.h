@@ -44,6 +44,7 @@ private:
     const std::string folder_;
     const OrderJournal& journal_;
     std::vector<bool> madeNow_;
+    std::vector<bool> converted_;  // by the photo's bytes when the copies were set out
 };
 
 } // namespace fotozam::transmission

@@ -130,7 +130,7 @@ std::vector<std::string> nazwaKeys(const order::PhotoList& photos)
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(photos.recordCount()));
     for (int row = 0; row < photos.recordCount(); ++row)
-        keys.push_back(serverKey(order::jpegName(photos.record(row).Nazwa)));
+        keys.push_back(serverKey(order::sentName(photos.record(row).Nazwa, photos.record(row).Plik)));
     return keys;
 }
 
@@ -245,7 +245,7 @@ void CheckNames(order::PhotoList& photos, Progress& progress)
         if (record.Kat.empty()) {
             const bool laterTwin = --looseAhead[key] > 0;
             if (laterTwin || key == descriptionKey) {
-                const std::string unique = names.makeUnique(order::jpegName(record.Nazwa), kNazwaRule);
+                const std::string unique = names.makeUnique(order::sentName(record.Nazwa, record.Plik), kNazwaRule);
                 photos.setRecNo(row + 1);
                 photos.edit();
                 photos.setNazwa(unique);
@@ -280,7 +280,7 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
     for (std::size_t row = 0; row < places.size(); ++row) {
         const order::PhotoRecord& photo = photos.record(static_cast<int>(row));
         if (photo.Kat.empty()) {
-            places[row].name = serverForm(order::jpegName(photo.Nazwa));
+            places[row].name = serverForm(order::sentName(photo.Nazwa, photo.Plik));
             orderDirectory.hold(serverKey(places[row].name));
             continue;
         }
@@ -301,7 +301,8 @@ std::vector<ServerPlace> serverPlaces(const order::PhotoList& photos, PathStyle 
         NameRegister directory;
         std::vector<std::string*> names;
         for (const std::size_t row : folder.rows) {
-            places[row] = {folder.directory, fitted(serverForm(order::jpegName(fileNamePart(photos.record(static_cast<int>(row)).Plik, style))), kFileNameRule)};
+            const std::string& path = photos.record(static_cast<int>(row)).Plik;
+            places[row] = {folder.directory, fitted(serverForm(order::sentName(fileNamePart(path, style), path)), kFileNameRule)};
             directory.hold(serverKey(places[row].name));
             names.push_back(&places[row].name);
         }

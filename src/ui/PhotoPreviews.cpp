@@ -141,8 +141,8 @@ Reading readPhoto(const std::string& path, bool withThumbnail, const QString& th
     PhotoFile& file = *opened;
     const FileState& status = file.state();
     reading.header.fileBytes = static_cast<qint64>(status.size);
-    // Phone photos are read as they are sent: by the program's own decoders.
-    const bool phonePhoto = order::isSentAsJpeg(path);
+    // Phone photos are read as they are sent: by the program's own decoders, whatever their names.
+    const bool phonePhoto = order::convertedToJpeg(path);
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     const auto phoneSize = phonePhoto ? order::photoPixelSize(path) : std::nullopt;

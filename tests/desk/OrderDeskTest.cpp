@@ -6,6 +6,7 @@
 #include "support/RecordingProgress.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/SentOrders.h"
@@ -52,7 +53,7 @@ protected:
     {
         const std::string path = folder.file(relativePath);
         std::filesystem::create_directories(pathOf(path).parent_path());
-        writeFile(path, "JPEG");
+        writeFile(path, test::standInJpeg());
         return path;
     }
 
@@ -106,7 +107,7 @@ TEST_F(OrderDeskTest, TotalsFollowThePriceListTheChoicesAndThePrints)
         orderDesk.readFiles();
         for (std::size_t i = 0; i < c.prints.size(); ++i) {
             const std::string path = fresh.file("p" + std::to_string(i) + ".jpg");
-            writeFile(path, "JPEG");
+            writeFile(path, test::standInJpeg());
             orderDesk.addFiles({path});
             orderDesk.storeQuantity(static_cast<int>(i), std::to_string(c.prints[i]));
         }
@@ -247,6 +248,29 @@ TEST_F(OrderDeskTest, AdditionsTellWhatTheyLeftOutAndWhatWasThereAlready)
     EXPECT_EQ(dropped[1].names, std::vector<std::string>{"opis.txt"});
     EXPECT_EQ(dropped[2].kind, Kind::FolderAddedBefore);
     EXPECT_EQ(desk->photos().recordCount(), 4);
+}
+
+// Regression: a file with a photo's name but no photo's bytes (a letter saved as .jpg, a video as
+// .heic) went into the list, and the order stopped at send time. It is named when it is added.
+TEST_F(OrderDeskTest, AFileWhoseBytesAreNoPhotoIsLeftOutWhenAdded)
+{
+    open();
+    const std::string letter = folder.file("lato/list.jpg");
+    photo("lato/a.jpg");
+    writeFile(letter, "Dear laboratory,");
+    writeFile(folder.file("lato/film.heic"), std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24));
+    writeFile(folder.file("lato/empty.png"), "");
+    const auto chosen = desk->addFiles({letter});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].kind, Kind::LeftOut);
+    EXPECT_EQ(chosen[0].names, std::vector<std::string>{"list.jpg"});
+
+    const auto dropped = desk->addDropped({letter, folder.file("lato/notes.txt")}, {folder.file("lato")});
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0].names, (std::vector<std::string>{"notes.txt", "list.jpg"})) << "one notice for the dropped files";
+    EXPECT_EQ(dropped[1].kind, Kind::LeftOut);
+    EXPECT_EQ(dropped[1].names, (std::vector<std::string>{"list.jpg", "film.heic", "empty.png"}));
+    EXPECT_EQ(desk->photos().recordCount(), 1);
 }
 
 TEST_F(OrderDeskTest, RemovalsComeBackWhereTheyWereUnlessAddedAgain)

@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 #include "support/LocalLab.h"
 #include "support/ReadBackMail.h"
+#include "support/StandInPhoto.h"
 #include "transmission/OrderJournal.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
         std::string out(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             out[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-        return out;
+        return test::standInJpeg(out.substr(3));
     }
 
     // Types the customer's first name, surname, address, e-mail address and telephone.

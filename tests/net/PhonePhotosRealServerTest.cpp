@@ -41,7 +41,7 @@ TEST(PhonePhotosRealServer, EachArrivesAsAJpegOfTheFullSizeWithTheOriginalsPixel
     const std::string orderDirectory = lab.ftpRoot() + "/2026_12_09_09_05_07_Jan_Kowalski/";
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        const test::DecodedJpeg arrived = test::readJpeg(test::readFile(orderDirectory + order::jpegName(name)));
+        const test::DecodedJpeg arrived = test::readJpeg(test::readFile(orderDirectory + order::sentName(name, local.file(name))));
         EXPECT_EQ(arrived.pixels.width, 1200);
         EXPECT_EQ(arrived.pixels.height, 900);
         const double psnr = test::psnr(arrived.pixels.rgb, order::decodePhoto(local.file(name)).rgb);

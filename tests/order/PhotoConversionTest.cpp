@@ -182,9 +182,49 @@ TEST(PhotoConversion, PhoneFormatsAreSentUnderAJpegName)
         {"b.c.webp", "b.c.jpg"},           {"a.jpg", "a.jpg"},    {"a.tif", "a.tif"},
         {"heic", "heic"},                  {"a.heic.txt", "a.heic.txt"},
     };
+    // Files that cannot be read: their names are all there is to go by.
     for (const auto& [name, sent] : cases) {
-        EXPECT_EQ(jpegName(name), sent) << name;
+        EXPECT_EQ(sentName(name, "/no such folder/" + std::string(name)), sent) << name;
         EXPECT_EQ(isSentAsJpeg(name), std::string_view(name) != sent) << name;
+    }
+}
+
+// Regression: the name decided the format: a JPEG named .png and an animated WebP stopped the whole
+// order at send time, and a PNG named .jpg went as PNG bytes under a .jpg name.
+TEST(PhotoConversion, TheBytesDecideTheFormatNeverTheName)
+{
+    TempFolder folder;
+    const Pixels pattern = test::photoPattern(96, 64);
+    const std::string jpeg = encodeJpeg({pattern.width, pattern.height, pattern.rgb, ""});
+    Pixels black = pattern;
+    std::fill(black.rgb.begin(), black.rgb.end(), 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        PhotoFormat format;
+        const char* sent;  // the name on the server
+    } cases[] = {
+        {"a.png", jpeg, PhotoFormat::Jpeg, "a.jpg"},
+        {"b.jpg", test::pngFile(pattern), PhotoFormat::Png, "b.jpg"},
+        {"c.webp", test::animatedWebpFile({pattern, black}), PhotoFormat::WebP, "c.jpg"},
+        {"d.JPG", test::heicFile(pattern), PhotoFormat::Heif, "d.jpg"},
+        {"e.tif", jpeg, PhotoFormat::Jpeg, "e.tif"},
+        {"f.jpg", "Dear laboratory,\n", PhotoFormat::NotAPhoto, "f.jpg"},
+        {"g.heic", std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24), PhotoFormat::NotAPhoto, "g.jpg"},
+        {"h.jpg", "", PhotoFormat::NotAPhoto, "h.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(folder.file(c.name), c.bytes);
+        EXPECT_EQ(photoFormatOf(path), c.format);
+        EXPECT_EQ(sentName(c.name, path), c.sent);
+        const bool converted = c.format == PhotoFormat::Png || c.format == PhotoFormat::WebP || c.format == PhotoFormat::Heif
+                               || (c.format == PhotoFormat::NotAPhoto && isSentAsJpeg(c.name));
+        EXPECT_EQ(convertedToJpeg(path), converted);
+        if (converted && c.format != PhotoFormat::NotAPhoto) {
+            const test::DecodedJpeg sent = test::readJpeg(jpegFromPhoto(path));
+            EXPECT_GE(test::psnr(sent.pixels.rgb, pattern.rgb), 30) << "an animation's first frame";
+        }
     }
 }
 

@@ -233,6 +233,37 @@ inline std::string webpFile(const Pixels& pixels, const Extras& extras = {})
     return withChunks;
 }
 
+// A lossless animated WebP of the frames (of one size), each shown 100 ms.
+inline std::string animatedWebpFile(const std::vector<Pixels>& frames)
+{
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(frames.front().width, frames.front().height, &options);
+    int timestamp = 0;
+    for (const Pixels& frame : frames) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = frame.width;
+        picture.height = frame.height;
+        WebPPictureImportRGB(&picture, frame.rgb.data(), frame.width * 3);
+        WebPConfig config;
+        WebPConfigInit(&config);
+        config.lossless = 1;
+        WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        timestamp += 100;
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    WebPAnimEncoderAssemble(encoder, &assembled);
+    std::string bytes(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPAnimEncoderDelete(encoder);
+    return bytes;
+}
+
 struct DecodedJpeg {
     Pixels pixels;
     std::string exif;  // the TIFF block of its APP1 segment, if any

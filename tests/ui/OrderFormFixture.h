@@ -12,6 +12,7 @@
 #include "support/Keyboard.h"
 #include "support/QtPrinting.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractItemModel>
@@ -86,7 +87,7 @@ protected:
         const std::string path = folder.file(relativePath);
         std::filesystem::create_directories(pathOf(path).parent_path());
         if (!std::filesystem::exists(pathOf(path)))
-            writeFile(path, "JPEG");
+            writeFile(path, test::standInJpeg());
         return path;
     }
 

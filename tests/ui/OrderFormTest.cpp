@@ -471,7 +471,7 @@ TEST_F(OrderFormTest, WhatWasTypedIsKeptWhenAnOrderIsSent)
         type(control(field), "x");
     type(control("EdMail"), "x@x.pl");
     type(control("MAdr"), "x");
-    test::writeFile(folder.file("a.jpg"), "JPEG");
+    test::writeFile(folder.file("a.jpg"), test::standInJpeg());
     addFiles({folder.file("a.jpg")});
     control<QPushButton>("Button1")->setEnabled(true);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "support/FixedClock.h"
 #include "support/Keyboard.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
 #include "ui/OrderForm.h"
 #include "ui/PolishQtTexts.h"
@@ -45,7 +46,9 @@ int main(int argc, char* argv[])
     test::writeFile(work + "Ust.ini", "[Dane]\r\nOdbior=Poczta\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\nPapier=Matowy\r\n");
     std::vector<std::string> photos;
     const std::pair<const char*, std::string> files[] = {
-        {"plaża.jpg", std::string(200000, 'p')}, {"Łódź nocą.jpg", "JPEG"}, {"źródło.JPG", std::string(70000, 'z')}};
+        {"plaża.jpg", test::standInJpeg(std::string(200000, 'p'))},
+        {"Łódź nocą.jpg", test::standInJpeg()},
+        {"źródło.JPG", test::standInJpeg(std::string(70000, 'z'))}};
     for (const auto& [name, bytes] : files) {
         photos.push_back(work + name);
         test::writeFile(photos.back(), bytes);

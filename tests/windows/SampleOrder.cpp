@@ -7,6 +7,7 @@
 #include "support/ExampleOrder.h"
 #include "support/FixedClock.h"
 #include "support/RecordingProgress.h"
+#include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
 
 #include <cstdio>
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
     order.trustedCertificateFile = argv[3];
     order::PhotoList photos;
     const std::pair<const char*, std::string> files[] = {
-        {"plaża.jpg", std::string(200000, 'p')}, {"Łódź nocą.jpg", "JPEG"}, {"źródło.JPG", std::string(70000, 'z')}};
+        {"plaża.jpg", test::standInJpeg(std::string(200000, 'p'))},
+        {"Łódź nocą.jpg", test::standInJpeg()},
+        {"źródło.JPG", test::standInJpeg(std::string(70000, 'z'))}};
     for (const auto& [name, bytes] : files) {
         const std::string path = work + name;
         test::writeFile(path, bytes);
