@@ -2,6 +2,7 @@
 
 #include "common/AtomicFilePlatform.h"
 #include "common/Files.h"
+#include "common/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,15 +37,26 @@ void removeStaleTemporaries(const std::filesystem::path& folder)
 
 } // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view bytes)
+bool replaceFileAtomically(const std::string& path, std::string_view bytes, std::error_code* failure)
 {
     std::error_code ignored;
     const std::filesystem::path given = pathOf(path);
     const std::filesystem::path target = std::filesystem::is_symlink(given, ignored) ? std::filesystem::canonical(given, ignored) : given;
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     removeStaleTemporaries(folder);
-    return atomic_file::writeAndReplace(
-        target, folder / pathOf("." + utf8Of(target.filename()) + std::string(kTemporaryMark)), bytes);
+    std::error_code reason;
+    const bool written = atomic_file::writeAndReplace(
+        target, folder / pathOf("." + utf8Of(target.filename()) + std::string(kTemporaryMark)), bytes, reason);
+    if (failure)
+        *failure = reason;
+    return written;
+}
+
+std::string writeFailureText(const std::string& path, std::error_code failure)
+{
+    if (failure == std::errc::no_space_on_device)
+        return "Brak miejsca na dysku: " + folderPart(path);
+    return "Cannot write file " + path + (failure ? ": " + failure.message() : "");
 }
 
 } // namespace fotozam

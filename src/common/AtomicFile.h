@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace fotozam {
 
@@ -13,7 +14,11 @@ namespace fotozam {
 // ".<name>.fotozam-tmp-XXXXXX" beside the target; such files that killed writers left in that folder,
 // of any target, are removed first, and no other file is touched. Returns false, leaving everything
 // as it was, when the file is read-only (no write permission, whoever the user) or cannot be
-// written.
-[[nodiscard]] bool replaceFileAtomically(const std::string& path, std::string_view bytes);
+// written; failure, when given, then holds the system's reason where it gave one.
+[[nodiscard]] bool replaceFileAtomically(const std::string& path, std::string_view bytes, std::error_code* failure = nullptr);
+
+// Why a file could not be written, for a failure's details: "Brak miejsca na dysku: <folder>" for a
+// full disk (the customer can act on it), else the path and the system's reason.
+std::string writeFailureText(const std::string& path, std::error_code failure);
 
 } // namespace fotozam

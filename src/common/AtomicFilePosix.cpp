@@ -27,6 +27,7 @@ int createLockedTemporary(std::string& temporary, const std::string& prefix)
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
+        errno = 0;
         // Where the file system has no locks, no clean-up can lock the file to remove it either.
         int locked = 0;
         do
@@ -34,8 +35,10 @@ int createLockedTemporary(std::string& temporary, const std::string& prefix)
         while (locked != 0 && errno == EINTR);
         struct stat held {};
         if ((locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) || ::fstat(fd, &held) != 0) {
+            const int error = errno;
             ::unlink(temporary.c_str());
             ::close(fd);
+            errno = error;
             return -1;
         }
         if (held.st_nlink > 0)
@@ -62,7 +65,8 @@ void removeIfAbandoned(const std::filesystem::path& temporary)
     ::close(fd);
 }
 
-bool writeAndReplace(const std::filesystem::path& target, const std::filesystem::path& temporaryPrefix, std::string_view bytes)
+bool writeAndReplace(const std::filesystem::path& target, const std::filesystem::path& temporaryPrefix, std::string_view bytes,
+                     std::error_code& failure)
 {
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -74,8 +78,10 @@ bool writeAndReplace(const std::filesystem::path& target, const std::filesystem:
     // customer's name, address and phone.
     std::string temporary;
     const int fd = createLockedTemporary(temporary, temporaryPrefix.string());
-    if (fd < 0)
+    if (fd < 0) {
+        failure.assign(errno, std::generic_category());
         return false;
+    }
     bool written = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
     for (std::size_t done = 0; written && done < bytes.size();) {
         const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -86,8 +92,10 @@ bool writeAndReplace(const std::filesystem::path& target, const std::filesystem:
     }
     // Renamed while still locked, so no other writer takes it for a killed one's.
     written = written && ::fsync(fd) == 0 && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!written)
+    if (!written) {
+        failure.assign(errno, std::generic_category());
         ::unlink(temporary.c_str());
+    }
     ::close(fd);
     return written;
 }

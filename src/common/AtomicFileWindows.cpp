@@ -51,6 +51,15 @@ bool replaceByHandle(HANDLE file, const std::filesystem::path& target)
     return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(size));
 }
 
+// The system's reason for the last failure; a full disk as the portable condition.
+std::error_code lastFailure()
+{
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return std::make_error_code(std::errc::no_space_on_device);
+    return {static_cast<int>(error), std::system_category()};
+}
+
 } // namespace
 
 // A living writer holds its temporary file open without sharing, so it cannot be deleted.
@@ -60,15 +69,18 @@ void removeIfAbandoned(const std::filesystem::path& temporary)
 }
 
 // The new file has the folder's inherited permissions, as every file made in the customer's folder.
-bool writeAndReplace(const std::filesystem::path& target, const std::filesystem::path& temporaryPrefix, std::string_view bytes)
+bool writeAndReplace(const std::filesystem::path& target, const std::filesystem::path& temporaryPrefix, std::string_view bytes,
+                     std::error_code& failure)
 {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     std::wstring temporary;
     const HANDLE file = createTemporary(temporaryPrefix, temporary);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        failure = lastFailure();
         return false;
+    }
     bool written = true;
     for (std::size_t done = 0; written && done < bytes.size();) {
         DWORD n = 0;
@@ -79,6 +91,7 @@ bool writeAndReplace(const std::filesystem::path& target, const std::filesystem:
     // Replacing an existing file in one step; rename() would refuse a target that exists.
     written = written && ::FlushFileBuffers(file) && replaceByHandle(file, target);
     if (!written) {
+        failure = lastFailure();
         FILE_DISPOSITION_INFO remove{TRUE};
         ::SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
     }

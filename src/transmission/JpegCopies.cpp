@@ -23,12 +23,9 @@ constexpr std::string_view kCopyMark = ".fotozam-jpeg-";
 
 } // namespace
 
-std::string jpegCopyPath(const std::string& folder, const std::string& orderDirectory, int number)
+std::string jpegCopyPath(const std::string& folder, const std::string& stem, int number)
 {
-    // A customer's name may hold what a local file name cannot.
-    std::string order = orderDirectory;
-    std::replace_if(order.begin(), order.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
-    return folder + std::string(kCopyMark) + order + "-" + std::to_string(number) + ".jpg";
+    return folder + std::string(kCopyMark) + stem + "-" + std::to_string(number) + ".jpg";
 }
 
 void removeJpegCopies(const std::string& folder)
@@ -72,8 +69,8 @@ bool JpegCopies::prepare(Progress& progress)
             const int number = toMake[at];
             const std::string& path = journal_.photos[static_cast<std::size_t>(number) - 1].path;
             try {
-                if (!replaceFileAtomically(source(number), order::jpegFromPhoto(path)))
-                    throw Error("Cannot write file " + source(number));
+                if (std::error_code failure; !replaceFileAtomically(source(number), order::jpegFromPhoto(path), &failure))
+                    throw Error(writeFailureText(source(number), failure));
             } catch (const std::exception& error) {
                 const std::lock_guard lock(failureGuard);
                 if (!failure)
@@ -115,7 +112,7 @@ bool JpegCopies::prepare(Progress& progress)
 std::string JpegCopies::source(int number) const
 {
     const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
-    return converted_[static_cast<std::size_t>(number) - 1] ? jpegCopyPath(folder_, journal_.orderDirectory, number) : photo.path;
+    return converted_[static_cast<std::size_t>(number) - 1] ? jpegCopyPath(folder_, journal_.stem, number) : photo.path;
 }
 
 std::uint64_t JpegCopies::sourceSize(int number) const

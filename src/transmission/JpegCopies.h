@@ -14,9 +14,10 @@
 
 namespace fotozam::transmission {
 
-// The copy of the photo numbered number (from 1): folder + ".fotozam-jpeg-<order>-<number>.jpg",
-// a name the customer's own files never have.
-std::string jpegCopyPath(const std::string& folder, const std::string& orderDirectory, int number);
+// The copy of the photo numbered number (from 1): folder + ".fotozam-jpeg-<stem>-<number>.jpg" (the
+// order's stem, its date and time: a customer's long name would make the name too long), a name the
+// customer's own files never have.
+std::string jpegCopyPath(const std::string& folder, const std::string& stem, int number);
 
 // Removes every copy in folder, of any order; nothing else.
 void removeJpegCopies(const std::string& folder);

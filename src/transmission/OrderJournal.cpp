@@ -2,7 +2,9 @@
 
 #include "common/AtomicFile.h"
 #include "common/Cp1250.h"
+#include "common/Paths.h"
 #include "common/Text.h"
+#include "transmission/JpegCopies.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,6 +50,15 @@ std::string escaped(std::string_view value)
     return out;
 }
 
+// What a message shows of a damaged journal's text: its start, escaped, so that neither a flood nor
+// raw bytes reach the details.
+std::string excerpt(std::string_view text)
+{
+    constexpr std::size_t kMostShown = 60;
+    const std::string shown = escaped(text.substr(0, kMostShown));
+    return text.size() > kMostShown ? shown + "…" : shown;
+}
+
 std::string unescaped(std::string_view value)
 {
     std::string out;
@@ -65,7 +76,7 @@ std::string unescaped(std::string_view value)
         unsigned int byte = 0;
         const char* first = value.data() + at + 2;
         if (kind != 'x' || at + 4 > value.size() || std::from_chars(first, first + 2, byte, 16).ptr != first + 2)
-            throw JournalError("A value holds an unknown escape: " + std::string(value));
+            throw JournalError("A value holds an unknown escape: " + excerpt(value));
         out += static_cast<char>(byte);
         at += 3;
     }
@@ -78,7 +89,7 @@ const std::string& required(const Section& section, std::string_view key)
 {
     const auto found = section.find(key);
     if (found == section.end())
-        throw JournalError("A key is missing: " + std::string(key));
+        throw JournalError("A key is missing: " + excerpt(key));
     return found->second;
 }
 
@@ -89,7 +100,7 @@ Number number(const Section& section, std::string_view key)
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        throw JournalError("Not a number: " + std::string(key) + "=" + text);
+        throw JournalError("Not a number: " + std::string(key) + "=" + excerpt(text));
     return value;
 }
 
@@ -97,7 +108,7 @@ bool flag(const Section& section, std::string_view key)
 {
     const std::string& text = required(section, key);
     if (text != "0" && text != "1")
-        throw JournalError("Neither 0 nor 1: " + std::string(key) + "=" + text);
+        throw JournalError("Neither 0 nor 1: " + std::string(key) + "=" + excerpt(text));
     return text == "1";
 }
 
@@ -107,7 +118,7 @@ std::string serverName(const Section& section, std::string_view key, bool mayBeE
     const std::string& name = required(section, key);
     const bool leaves = name == "." || name == ".." || name.find_first_of("/\\\r\n") != std::string::npos;
     if (leaves || (name.empty() && !mayBeEmpty))
-        throw JournalError("Not a name in the order's directory: " + std::string(key) + "=" + name);
+        throw JournalError("Not a name in the order's directory: " + std::string(key) + "=" + excerpt(name));
     return name;
 }
 
@@ -133,12 +144,12 @@ std::vector<int> underWayOf(const std::string& text)
         int photo = 0;
         const auto [end, error] = std::from_chars(text.data() + start, text.data() + comma, photo);
         if (error != std::errc() || end != text.data() + comma || (!photos.empty() && photo <= photos.back()))
-            throw JournalError("Not the photos under way: WToku=" + text);
+            throw JournalError("Not the photos under way: WToku=" + excerpt(text));
         photos.push_back(photo);
         start = comma + 1;
     }
     if (photos.size() > 1 && photos.front() == kDescriptionUnderWay)
-        throw JournalError("Not the photos under way: WToku=" + text);
+        throw JournalError("Not the photos under way: WToku=" + excerpt(text));
     return photos;
 }
 
@@ -155,7 +166,7 @@ std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
         }
         const auto equals = line.find('=');
         if (!current || equals == std::string_view::npos)
-            throw JournalError("A line the journal does not hold: " + std::string(line));
+            throw JournalError("A line the journal does not hold: " + excerpt(line));
         (*current)[std::string(line.substr(0, equals))] = unescaped(line.substr(equals + 1));
     }
     return sections;
@@ -236,7 +247,7 @@ OrderJournal parseJournal(std::string_view text)
         throw JournalError("No [Zamowienie] section");
     const Section& o = order->second;
     if (required(o, "Wersja") != kVersion)
-        throw JournalError("A journal of another version: " + required(o, "Wersja"));
+        throw JournalError("A journal of another version: " + excerpt(required(o, "Wersja")));
     OrderJournal journal;
     journal.host = required(o, "Serwer");
     journal.port = number<int>(o, "Port");
@@ -277,8 +288,8 @@ OrderJournal parseJournal(std::string_view text)
 
 void writeJournal(const std::string& path, const OrderJournal& journal)
 {
-    if (!replaceFileAtomically(path, journalText(journal)))
-        throw Error("Cannot create file " + path);
+    if (std::error_code failure; !replaceFileAtomically(path, journalText(journal), &failure))
+        throw Error(writeFailureText(path, failure));
 }
 
 void JournalWriter::changed(const OrderJournal& journal)
@@ -324,6 +335,8 @@ void setJournalAside(const std::string& path)
 {
     std::error_code ignored;
     std::filesystem::rename(pathOf(path), pathOf(path + ".uszkodzony"), ignored);
+    // Its photos' copies serve no order now.
+    removeJpegCopies(folderPart(path));
 }
 
 void removeJournal(const std::string& path)

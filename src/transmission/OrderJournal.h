@@ -114,7 +114,8 @@ private:
     bool waiting_ = false;
 };
 
-// Renames a journal that cannot be trusted to path + ".uszkodzony", replacing an older one.
+// Renames a journal that cannot be trusted to path + ".uszkodzony", replacing an older one, and
+// removes the JPEG copies beside it.
 void setJournalAside(const std::string& path);
 void removeJournal(const std::string& path);
 

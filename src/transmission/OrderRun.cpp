@@ -27,8 +27,8 @@ namespace {
 
 void writeLocalCopy(const std::string& path, const std::string& text)
 {
-    if (!replaceFileAtomically(path, cp1250::fromUtf8(latinized(text))))
-        throw Error("Cannot create file " + path);
+    if (std::error_code failure; !replaceFileAtomically(path, cp1250::fromUtf8(latinized(text)), &failure))
+        throw Error(writeFailureText(path, failure));
 }
 
 // The first photo still to go that cannot be sent as it is, with why: gone, no regular file (a

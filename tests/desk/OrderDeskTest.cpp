@@ -8,6 +8,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/StandInPhoto.h"
 #include "support/TempFolder.h"
+#include "transmission/JpegCopies.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/SentOrders.h"
 
@@ -458,7 +459,10 @@ TEST_F(LeftOrderChoiceTest, AJournalThatCannotBeTrustedIsSetAsideAndTheNewOrderG
             writeFile(journalPath(), "[Zamowienie]\nwersja=99\n");
         else
             leaveOrder("ftp.other.example");
+        const std::string copy = transmission::jpegCopyPath(folder.path() + "/", "2026_12_09_09_05_07", 1);
+        writeFile(copy, std::string(100000, 'j'));
         EXPECT_TRUE(settle());
+        EXPECT_FALSE(std::filesystem::exists(pathOf(copy))) << "its photos' copies go with it";
         EXPECT_TRUE(runs.empty());
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text,

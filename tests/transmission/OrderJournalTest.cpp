@@ -1,10 +1,12 @@
 #include "transmission/OrderJournal.h"
 
+#include "common/Cp1250.h"
 #include "common/Paths.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -127,6 +129,28 @@ TEST(OrderJournal, AJournalThatCannotBeTrustedIsRefused)
     };
     for (const auto& [what, text] : cases)
         EXPECT_THROW(parseJournal(text), JournalError) << what;
+}
+
+// Regression: a journal of random bytes showed them raw, all of them, in the message's details.
+TEST(OrderJournal, ARefusalShowsAShortEscapedExcerpt)
+{
+    std::string noise;
+    for (int i = 0; i < 20000; ++i)
+        noise += static_cast<char>((i * 131 + 7) % 256 == '\n' ? 'x' : (i * 131 + 7) % 256);
+    for (const std::string& text : {noise, "[Zamowienie]\n" + noise, journalText(example()) + noise}) {
+        try {
+            parseJournal(text);
+            ADD_FAILURE() << "taken";
+        } catch (const JournalError& error) {
+            const std::string message = error.what();
+            EXPECT_LE(message.size(), 400u);
+            EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char c) { return c != '\0' && c != '\r'; })) << message;
+            std::size_t at = 0;
+            while (at < message.size() && cp1250::wellFormedLength(std::string_view(message).substr(at)) > 0)
+                at += cp1250::wellFormedLength(std::string_view(message).substr(at));
+            EXPECT_EQ(at, message.size()) << "UTF-8 throughout: " << message;
+        }
+    }
 }
 
 } // namespace

@@ -145,6 +145,17 @@ TEST_F(SendOrderTest, PhonePhotosGoAsJpegsUnderJpegNamesAndNothingOfTheCustomers
     EXPECT_EQ(test::readFile(photos.record(2).Plik), png);
 }
 
+// Regression: a surname of some 200 letters made a JPEG copy's file name too long for the file
+// system, and the order failed ("Cannot write file").
+TEST_F(SendOrderTest, ALongNameMakesNoCopyNameTooLong)
+{
+    order.details.surname = std::string(250, 'a');
+    add("IMG_0001.png", false, test::pngFile(test::photoPattern(32, 24)));
+    EXPECT_TRUE(send());
+    EXPECT_EQ(progress.failures(), Lines{});
+    EXPECT_EQ(ftp.files().count("IMG_0001.jpg"), 1u);
+}
+
 TEST_F(SendOrderTest, APhonePhotoThatIsNoPhotoFailsTheOrderBeforeTheServerNamingTheFile)
 {
     add("a.jpg", false);
