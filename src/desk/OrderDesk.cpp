@@ -265,15 +265,33 @@ std::vector<AdditionNotice> OrderDesk::addFiles(const std::vector<std::string>& 
 void OrderDesk::appendFiles(const std::vector<std::string>& files, std::vector<AdditionNotice>& notices,
                             std::vector<std::string>& leftOut)
 {
-    const AddingScope adding(adding_);
-    for (const std::string& path : files) {
-        if (photos_.locate("Plik", path))
-            notices.push_back({.kind = AdditionNotice::Kind::FileAddedBefore, .path = path});
-        else if (order::photoFormatOf(path) == order::PhotoFormat::NotAPhoto)
-            leftOut.push_back(fileNamePart(path));
-        else
-            appendPhoto(path, "");
+    std::vector<std::string> tooLarge;
+    {
+        const AddingScope adding(adding_);
+        for (const std::string& path : files) {
+            if (photos_.locate("Plik", path))
+                notices.push_back({.kind = AdditionNotice::Kind::FileAddedBefore, .path = path});
+            else if (takes(path, leftOut, tooLarge))
+                appendPhoto(path, "");
+        }
     }
+    if (!tooLarge.empty())
+        notices.push_back({.kind = AdditionNotice::Kind::TooLarge, .names = std::move(tooLarge)});
+}
+
+bool OrderDesk::takes(const std::string& path, std::vector<std::string>& leftOut, std::vector<std::string>& tooLarge) const
+{
+    if (order::photoFormatOf(path) == order::PhotoFormat::NotAPhoto) {
+        leftOut.push_back(fileNamePart(path));
+        return false;
+    }
+    // Its pixels would not fit a customer's memory; the header tells before a byte of them is read.
+    if (const auto size = order::pixelSizeFromHead(path);
+        size && static_cast<std::int64_t>(size->width) * size->height > order::kMostPhotoPixels) {
+        tooLarge.push_back(fileNamePart(path));
+        return false;
+    }
+    return true;
 }
 
 std::vector<AdditionNotice> OrderDesk::addFolder(const std::string& folder)
@@ -291,16 +309,16 @@ void OrderDesk::appendFolderPhotos(const std::string& chosenFolder, std::vector<
         return;
     }
     std::vector<std::string> leftOut;
+    std::vector<std::string> tooLarge;
     {
         const AddingScope adding(adding_);
         for (const std::string_view mask : kFolderMasks)
-            for (const std::string& name : findFiles(folder, mask)) {
-                if (order::photoFormatOf(folder + name) == order::PhotoFormat::NotAPhoto)
-                    leftOut.push_back(name);
-                else
+            for (const std::string& name : findFiles(folder, mask))
+                if (takes(folder + name, leftOut, tooLarge))
                     appendPhoto(folder + name, folder);
-            }
     }
+    if (!tooLarge.empty())
+        notices.push_back({.kind = AdditionNotice::Kind::TooLarge, .names = std::move(tooLarge)});
     // The folder's hidden files are the system's and the programs', not the customer's photos.
     for (const std::string& name : findFiles(folder, "*"))
         if (!name.starts_with('.') && !isPhotoName(name))

@@ -93,6 +93,7 @@ struct AdditionNotice {
         FileAddedBefore,    // path: the file, in the list already
         FolderAddedBefore,  // path: the folder, whose photos are in the list already
         LeftOut,            // names: files that are no photos the program takes, as they were found
+        TooLarge,           // names: photos of more pixels than any camera's (order::kMostPhotoPixels)
     };
     Kind kind;
     std::string path = {};
@@ -228,9 +229,13 @@ public:
 private:
     void appendPhoto(const std::string& path, const std::string& folder);
     void appendFolderPhotos(const std::string& folder, std::vector<AdditionNotice>& notices);
-    // Each file once; one added before is told, one whose bytes are no photo is left out.
+    // Each file once; one added before is told, one whose bytes are no photo is left out, one too
+    // large is told as such.
     void appendFiles(const std::vector<std::string>& files, std::vector<AdditionNotice>& notices,
                      std::vector<std::string>& leftOut);
+    // Whether the photo is appended: false, with its name in leftOut or tooLarge, when it is no photo
+    // or too large to send.
+    bool takes(const std::string& path, std::vector<std::string>& leftOut, std::vector<std::string>& tooLarge) const;
     order::PriceList priceList() const;
     std::string laboratoryCertificate() const;
     void changed() const;

@@ -55,13 +55,10 @@ PhotoFormat formatOf(std::string_view bytes)
     return PhotoFormat::NotAPhoto;
 }
 
-// Beyond any camera's photo (the largest take about 150 million pixels): a file that claims more is
-// refused before its pixels are held in memory.
-constexpr std::int64_t kMostPixels = 400'000'000;
-
+// A file that claims more pixels than any camera's photo is refused before they are held in memory.
 void checkPixelCount(int width, int height, const std::string& path)
 {
-    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMostPixels)
+    if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMostPhotoPixels)
         throw Error("Photo of " + std::to_string(width) + "x" + std::to_string(height) + " pixels not taken: " + path);
 }
 
@@ -121,38 +118,63 @@ std::string tiffOf(std::string_view block)
 
 // ---- Pixels --------------------------------------------------------------------------------
 
-// Turns the pixels as an EXIF orientation (2 to 8) says the stored ones are to be seen.
-void turnUpright(DecodedPhoto& photo, int orientation)
+// Pixels as stored, with the turn that shows them upright (an EXIF orientation, 1 to 8): the JPEG
+// is written upright from them row by row, with no second copy of the pixels.
+struct StoredPhoto {
+    DecodedPhoto pixels;
+    int orientation = 1;
+};
+
+// The stored pixel (sx, sy) that shows at (x, y) once a photo of w x h stored pixels is turned as
+// orientation says.
+void storedPlace(int orientation, int w, int h, int x, int y, int& sx, int& sy)
 {
-    if (orientation < 2 || orientation > 8)
-        return;
-    const int w = photo.width;
-    const int h = photo.height;
-    const bool swapped = orientation >= 5;
-    const int outWidth = swapped ? h : w;
-    const int outHeight = swapped ? w : h;
-    std::vector<std::uint8_t> out(photo.rgb.size());
-    for (int y = 0; y < outHeight; ++y) {
-        for (int x = 0; x < outWidth; ++x) {
-            int sx = x;
-            int sy = y;
-            switch (orientation) {
-            case 2: sx = w - 1 - x; break;
-            case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-            case 4: sy = h - 1 - y; break;
-            case 5: sx = y; sy = x; break;
-            case 6: sx = y; sy = h - 1 - x; break;
-            case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-            default: sx = w - 1 - y; sy = x; break;
-            }
-            const auto from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(sx)) * 3;
-            const auto to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth) + static_cast<std::size_t>(x)) * 3;
-            std::copy_n(photo.rgb.begin() + static_cast<std::ptrdiff_t>(from), 3, out.begin() + static_cast<std::ptrdiff_t>(to));
-        }
+    sx = x;
+    sy = y;
+    switch (orientation) {
+    case 2: sx = w - 1 - x; break;
+    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+    case 4: sy = h - 1 - y; break;
+    case 5: sx = y; sy = x; break;
+    case 6: sx = y; sy = h - 1 - x; break;
+    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+    case 8: sx = w - 1 - y; sy = x; break;
+    default: break;
     }
-    photo.rgb = std::move(out);
-    photo.width = outWidth;
-    photo.height = outHeight;
+}
+
+bool turns(int orientation)
+{
+    return orientation >= 2 && orientation <= 8;
+}
+
+// Rows first to first + count of the upright picture into band (3 bytes a pixel). Column by column:
+// a quarter turn then reads each stored row in one short run.
+void uprightRows(const DecodedPhoto& photo, int orientation, int first, int count, std::uint8_t* band)
+{
+    const int outWidth = orientation >= 5 ? photo.height : photo.width;
+    for (int x = 0; x < outWidth; ++x)
+        for (int y = 0; y < count; ++y) {
+            int sx = 0;
+            int sy = 0;
+            storedPlace(orientation, photo.width, photo.height, x, first + y, sx, sy);
+            const auto from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(photo.width) + static_cast<std::size_t>(sx)) * 3;
+            std::copy_n(photo.rgb.data() + from, 3, band + (static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth) + static_cast<std::size_t>(x)) * 3);
+        }
+}
+
+// The upright picture, made anew (for a preview; a JPEG is written from the stored pixels).
+DecodedPhoto upright(StoredPhoto stored)
+{
+    if (!turns(stored.orientation))
+        return std::move(stored.pixels);
+    DecodedPhoto out;
+    out.width = stored.orientation >= 5 ? stored.pixels.height : stored.pixels.width;
+    out.height = stored.orientation >= 5 ? stored.pixels.width : stored.pixels.height;
+    out.rgb.resize(stored.pixels.rgb.size());
+    uprightRows(stored.pixels, stored.orientation, 0, out.height, out.rgb.data());
+    out.exif = std::move(stored.pixels.exif);
+    return out;
 }
 
 // Pixels of 4 bytes (RGBA, not premultiplied) laid on white, as 3 bytes.
@@ -270,7 +292,7 @@ std::string heifExif(const heif_image_handle* handle)
     return offset <= block.size() - 4 ? block.substr(4 + offset) : std::string();
 }
 
-DecodedPhoto decodeHeif(const std::string& path, std::string bytes, int previewSide)
+StoredPhoto decodeHeif(const std::string& path, std::string bytes, int previewSide)
 {
     const HeifFile file(path, std::move(bytes));
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> thumbnail{nullptr, heif_image_handle_release};
@@ -311,7 +333,8 @@ DecodedPhoto decodeHeif(const std::string& path, std::string bytes, int previewS
     }
     convertToSrgb(photo, heifProfile(file.primary.get()));
     photo.exif = uprightExif(heifExif(file.primary.get()));
-    return photo;
+    // libheif has turned it already.
+    return {std::move(photo), 1};
 }
 
 // ---- PNG -----------------------------------------------------------------------------------
@@ -362,7 +385,7 @@ std::string pngIccProfile(std::string_view file)
     return result == Z_STREAM_END ? profile : std::string();
 }
 
-DecodedPhoto decodePng(const std::string& path, std::string_view file)
+StoredPhoto decodePng(const std::string& path, std::string_view file)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -390,9 +413,8 @@ DecodedPhoto decodePng(const std::string& path, std::string_view file)
     }
     convertToSrgb(photo, iccProfile(pngIccProfile(file)));
     const std::string exif = tiffOf(pngChunk(file, "eXIf").value_or(""));
-    turnUpright(photo, exifOrientation(exif).value_or(1));
     photo.exif = uprightExif(exif);
-    return photo;
+    return {std::move(photo), exifOrientation(exif).value_or(1)};
 }
 
 // ---- WebP ----------------------------------------------------------------------------------
@@ -435,7 +457,20 @@ std::vector<std::uint8_t> firstFrameOf(const std::string& path, std::string_view
     return {frame, frame + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4};
 }
 
-DecodedPhoto decodeWebP(const std::string& path, std::string_view file)
+// Pixels of 4 bytes (RGBA) laid on white where they are, as 3 bytes: the buffer keeps its size.
+void layOnWhiteInPlace(std::vector<std::uint8_t>& pixels)
+{
+    const std::size_t count = pixels.size() / 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = pixels.data() + i * 4;
+        const unsigned alpha = p[3];
+        for (std::size_t c = 0; c < 3; ++c)
+            pixels[i * 3 + c] = static_cast<std::uint8_t>((p[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+    }
+    pixels.resize(count * 3);
+}
+
+StoredPhoto decodeWebP(const std::string& path, std::string_view file)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     WebPBitstreamFeatures features{};
@@ -446,24 +481,28 @@ DecodedPhoto decodeWebP(const std::string& path, std::string_view file)
     checkPixelCount(width, height, path);
     DecodedPhoto photo;
     if (features.has_animation) {
-        const std::vector<std::uint8_t> rgba = firstFrameOf(path, file, width, height);
-        photo.rgb = onWhite(rgba.data(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                            static_cast<std::size_t>(width) * 4, width);
+        photo.rgb = firstFrameOf(path, file, width, height);
+        layOnWhiteInPlace(photo.rgb);
     } else {
-        const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(WebPDecodeRGBA(bytes, file.size(), &width, &height),
-                                                                      WebPFree);
-        if (!rgba)
+        // Decoded into the photo's own buffer: with no alpha straight as RGB, else laid on white there.
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        const int channels = features.has_alpha ? 4 : 3;
+        photo.rgb.resize(pixels * static_cast<std::size_t>(channels));
+        const int stride = width * channels;
+        const bool decoded = features.has_alpha
+                                 ? WebPDecodeRGBAInto(bytes, file.size(), photo.rgb.data(), photo.rgb.size(), stride) != nullptr
+                                 : WebPDecodeRGBInto(bytes, file.size(), photo.rgb.data(), photo.rgb.size(), stride) != nullptr;
+        if (!decoded)
             throw Error("Cannot read WebP file " + path);
-        photo.rgb = onWhite(rgba.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                            static_cast<std::size_t>(width) * 4, width);
+        if (features.has_alpha)
+            layOnWhiteInPlace(photo.rgb);
     }
     photo.width = width;
     photo.height = height;
     const auto [icc, exif] = webpProfileAndExif(file);
     convertToSrgb(photo, iccProfile(icc));
-    turnUpright(photo, exifOrientation(exif).value_or(1));
     photo.exif = uprightExif(exif);
-    return photo;
+    return {std::move(photo), exifOrientation(exif).value_or(1)};
 }
 
 // ---- JPEG ----------------------------------------------------------------------------------
@@ -483,8 +522,8 @@ struct JpegErrors {
 
 // libjpeg's part, apart so that its long jump skips nothing that needs destroying. The output is
 // libjpeg's to free with free().
-bool compressJpeg(const DecodedPhoto& photo, int quality, const std::string& app1, unsigned char** out,
-                  unsigned long* outSize, char* message)
+bool compressJpeg(const DecodedPhoto& photo, int orientation, std::uint8_t* band, int quality, const std::string& app1,
+                  unsigned char** out, unsigned long* outSize, char* message)
 {
     jpeg_compress_struct info{};
     JpegErrors errors{};
@@ -497,8 +536,11 @@ bool compressJpeg(const DecodedPhoto& photo, int quality, const std::string& app
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, out, outSize);
-    info.image_width = static_cast<JDIMENSION>(photo.width);
-    info.image_height = static_cast<JDIMENSION>(photo.height);
+    // A band of upright rows at a time for a turned photo; the stored rows themselves otherwise.
+    const bool turned = turns(orientation);
+    const bool across = turned && orientation >= 5;
+    info.image_width = static_cast<JDIMENSION>(across ? photo.height : photo.width);
+    info.image_height = static_cast<JDIMENSION>(across ? photo.width : photo.height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
@@ -512,12 +554,14 @@ bool compressJpeg(const DecodedPhoto& photo, int quality, const std::string& app
     if (!app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
                           static_cast<unsigned int>(app1.size()));
-    const std::size_t row = static_cast<std::size_t>(photo.width) * 3;
+    const std::size_t row = static_cast<std::size_t>(info.image_width) * 3;
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[16];
         JDIMENSION count = 0;
         for (; count < 16 && info.next_scanline + count < info.image_height; ++count)
-            rows[count] = const_cast<JSAMPLE*>(photo.rgb.data() + (info.next_scanline + count) * row);
+            rows[count] = turned ? band + count * row : const_cast<JSAMPLE*>(photo.rgb.data() + (info.next_scanline + count) * row);
+        if (turned)
+            uprightRows(photo, orientation, static_cast<int>(info.next_scanline), static_cast<int>(count), band);
         jpeg_write_scanlines(&info, rows, count);
     }
     jpeg_finish_compress(&info);
@@ -532,21 +576,85 @@ bool isSentAsJpeg(std::string_view fileName)
     return std::ranges::any_of(kSentAsJpegMasks, [&](std::string_view mask) { return matchesMask(fileName, mask); });
 }
 
-PhotoFormat photoFormatOf(const std::string& path)
+namespace {
+
+// The first bytes of a file; empty when it cannot be read.
+std::optional<std::string> headOf(const std::string& path)
 {
     try {
         FileForReading file(path);
-        char head[kFormatHead];
+        std::string head(kFormatHead, '\0');
         std::size_t read = 0;
-        while (read < sizeof head)
-            if (const std::size_t n = file.read(head + read, sizeof head - read))
+        while (read < head.size())
+            if (const std::size_t n = file.read(head.data() + read, head.size() - read))
                 read += n;
             else
                 break;
-        return formatOf(std::string_view(head, read));
+        head.resize(read);
+        return head;
     } catch (const Error&) {
-        return PhotoFormat::Unreadable;
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<PixelSize> pixelSizeFromHead(const std::string& path)
+{
+    const std::optional<std::string> head = headOf(path);
+    if (!head)
+        return std::nullopt;
+    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>((*head)[i])); };
+    PixelSize size;
+    switch (formatOf(*head)) {
+    case PhotoFormat::Png:
+        // The IHDR chunk comes first: its width and height, big-endian.
+        if (head->size() < 24)
+            return std::nullopt;
+        size.width = static_cast<int>(std::min<std::uint32_t>(byteAt(16) << 24 | byteAt(17) << 16 | byteAt(18) << 8 | byteAt(19), INT32_MAX));
+        size.height = static_cast<int>(std::min<std::uint32_t>(byteAt(20) << 24 | byteAt(21) << 16 | byteAt(22) << 8 | byteAt(23), INT32_MAX));
+        return size;
+    case PhotoFormat::WebP:
+        if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(head->data()), head->size(), &size.width, &size.height))
+            return std::nullopt;
+        return size;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> conversionMemory(const std::string& path)
+{
+    const std::optional<FileState> file = fileState(path);
+    const std::optional<std::string> head = headOf(path);
+    if (!file || !head)
+        return std::nullopt;
+    // Bytes a pixel at the busiest moment: libheif's planes, its RGB and its turned copy, then ours;
+    // a PNG's or WebP's RGBA or RGB; and the JPEG made of them.
+    std::uint64_t perPixel = 0;
+    std::optional<PixelSize> size;
+    switch (formatOf(*head)) {
+    case PhotoFormat::Heif:
+        perPixel = 9;
+        size = photoPixelSize(path);
+        break;
+    case PhotoFormat::Png:
+    case PhotoFormat::WebP:
+        perPixel = 5;
+        size = pixelSizeFromHead(path);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!size || size->width <= 0 || size->height <= 0)
+        return std::nullopt;
+    return file->size + perPixel * static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
+}
+
+PhotoFormat photoFormatOf(const std::string& path)
+{
+    const std::optional<std::string> head = headOf(path);
+    return head ? formatOf(*head) : PhotoFormat::Unreadable;
 }
 
 bool convertedToJpeg(const std::string& path)
@@ -575,7 +683,9 @@ std::string sentName(std::string_view name, const std::string& path)
     return jpeg ? std::string(name.substr(0, name.rfind('.'))) + ".jpg" : std::string(name);
 }
 
-DecodedPhoto decodePhoto(const std::string& path, int previewSide)
+namespace {
+
+StoredPhoto decodeStored(const std::string& path, int previewSide)
 {
     std::string file = readWholeFile(path);
     switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {
@@ -589,6 +699,32 @@ DecodedPhoto decodePhoto(const std::string& path, int previewSide)
         break;
     }
     throw Error("Not a HEIF, PNG or WebP file: " + path);
+}
+
+// The JPEG of the pixels turned upright as orientation says.
+std::string encodeTurned(const DecodedPhoto& photo, int orientation, int quality)
+{
+    // A segment holds at most 65533 bytes: a larger EXIF block (a big maker note) is left out.
+    constexpr std::size_t kMostSegmentBytes = 65533;
+    std::string app1 = photo.exif.empty() ? std::string() : "Exif\0\0"s + photo.exif;
+    if (app1.size() > kMostSegmentBytes)
+        app1.clear();
+    std::vector<std::uint8_t> band(turns(orientation) ? static_cast<std::size_t>(std::max(photo.width, photo.height)) * 3 * 16 : 0);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool made = compressJpeg(photo, orientation, band.data(), std::clamp(quality, 1, 100), app1, &out, &size, message);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(out, std::free);
+    if (!made)
+        throw Error(std::string("Cannot make a JPEG: ") + message);
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
+} // namespace
+
+DecodedPhoto decodePhoto(const std::string& path, int previewSide)
+{
+    return upright(decodeStored(path, previewSide));
 }
 
 std::optional<PixelSize> photoPixelSize(const std::string& path)
@@ -630,24 +766,13 @@ std::optional<PixelSize> photoPixelSize(const std::string& path)
 
 std::string encodeJpeg(const DecodedPhoto& photo, int quality)
 {
-    // A segment holds at most 65533 bytes: a larger EXIF block (a big maker note) is left out.
-    constexpr std::size_t kMostSegmentBytes = 65533;
-    std::string app1 = photo.exif.empty() ? std::string() : "Exif\0\0"s + photo.exif;
-    if (app1.size() > kMostSegmentBytes)
-        app1.clear();
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-    const bool made = compressJpeg(photo, std::clamp(quality, 1, 100), app1, &out, &size, message);
-    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(out, std::free);
-    if (!made)
-        throw Error(std::string("Cannot make a JPEG: ") + message);
-    return std::string(reinterpret_cast<const char*>(out), size);
+    return encodeTurned(photo, 1, quality);
 }
 
 std::string jpegFromPhoto(const std::string& path)
 {
-    return encodeJpeg(decodePhoto(path), 95);
+    const StoredPhoto stored = decodeStored(path, 0);
+    return encodeTurned(stored.pixels, stored.orientation, 95);
 }
 
 std::optional<int> exifOrientation(std::string_view tiff)

@@ -54,6 +54,16 @@ DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
 // read: a rotation or the size may stand anywhere in it); none when it cannot be read.
 std::optional<PixelSize> photoPixelSize(const std::string& path);
 
+// The most memory making the photo's JPEG may take at once (its file, its decoded pixels with the
+// decoder's own copies, the JPEG); none when its size cannot be read.
+std::optional<std::uint64_t> conversionMemory(const std::string& path);
+
+// Beyond the largest cameras' photos: a photo of more pixels is not taken.
+inline constexpr std::int64_t kMostPhotoPixels = 200'000'000;
+
+// The stored pixel size a PNG or WebP file's first bytes give (before any turn); none for others.
+std::optional<PixelSize> pixelSizeFromHead(const std::string& path);
+
 // A baseline JPEG of the pixels at quality (1 to 100) with the EXIF block, bytes in memory.
 std::string encodeJpeg(const DecodedPhoto& photo, int quality = 95);
 

@@ -4,14 +4,17 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/FolderSearch.h"
+#include "common/SystemMemory.h"
 #include "net/TcpConnection.h"
 #include "order/PhotoConversion.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,6 +23,49 @@ namespace fotozam::transmission {
 namespace {
 
 constexpr std::string_view kCopyMark = ".fotozam-jpeg-";
+
+// The memory the conversions under way may take together: a photo that does not fit beside them
+// waits for one to end, and one larger than all of it goes alone.
+class ConversionBudget {
+public:
+    explicit ConversionBudget(std::uint64_t bytes) : bytes_(bytes) {}
+
+    // Waits until share fits (or nothing else runs, or stopping); whether it was granted.
+    bool take(std::uint64_t share, const std::atomic<bool>& stopping)
+    {
+        std::unique_lock lock(mutex_);
+        // Woken by a release; the stop is looked at now and then, as nothing releases for it.
+        while (!stopping && taken_ > 0 && taken_ + share > bytes_)
+            freed_.wait_for(lock, std::chrono::milliseconds(50));
+        if (stopping)
+            return false;
+        taken_ += share;
+        return true;
+    }
+
+    void give(std::uint64_t share)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            taken_ -= share;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    const std::uint64_t bytes_;
+    std::uint64_t taken_ = 0;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// A quarter of the machine's memory, at most 1 GiB: an 8 GiB laptop keeps room for the rest.
+std::uint64_t conversionBudget()
+{
+    constexpr std::uint64_t kMost = std::uint64_t{1} << 30;
+    const std::uint64_t machine = physicalMemory();
+    return machine == 0 ? kMost : std::min(kMost, machine / 4);
+}
 
 } // namespace
 
@@ -64,11 +110,21 @@ bool JpegCopies::prepare(Progress& progress)
     std::atomic<bool> stopping = false;
     std::mutex failureGuard;
     std::optional<std::pair<std::string, std::string>> failure;  // the photo and why
+    ConversionBudget budget(conversionBudget());
     const auto makeCopies = [&] {
         for (std::size_t at; !stopping && (at = next++) < toMake.size();) {
             const int number = toMake[at];
             const std::string& path = journal_.photos[static_cast<std::size_t>(number) - 1].path;
+            // A photo whose size cannot be read goes alone; its conversion says what is wrong with it.
+            const std::uint64_t share = order::conversionMemory(path).value_or(std::numeric_limits<std::uint64_t>::max() / 2);
+            if (!budget.take(share, stopping))
+                break;
             try {
+                const struct Given {
+                    ConversionBudget& budget;
+                    std::uint64_t share;
+                    ~Given() { budget.give(share); }
+                } given{budget, share};
                 if (std::error_code failure; !replaceFileAtomically(source(number), order::jpegFromPhoto(path), &failure))
                     throw Error(writeFailureText(source(number), failure));
             } catch (const std::exception& error) {

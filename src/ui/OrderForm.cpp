@@ -55,15 +55,29 @@ const char* const kPhotoFileFilter =
     "Mapa bitowa windows BMP|*.bmp|Zdjęcie z telefonu HEIC|*.heic;*.heif|Obraz PNG|*.png|Obraz WebP|*.webp";
 constexpr std::size_t kMostNamesLeftOut = 10;
 
-// One message for the files an addition left out, naming them (the first few of many).
-std::string leftOutMessage(const std::vector<std::string>& names)
+// The names an addition passed over, a line each (the first few of many).
+std::string namesLines(const std::vector<std::string>& names)
 {
-    std::string text = "Pominięto pliki, które nie są zdjęciami w obsługiwanym formacie:\n";
+    std::string text;
     for (std::size_t i = 0; i < std::min(names.size(), kMostNamesLeftOut); ++i)
         text += names[i] + "\n";
     if (names.size() > kMostNamesLeftOut)
         text += "i " + std::to_string(names.size() - kMostNamesLeftOut) + " innych\n";
-    return text + "Program przyjmuje zdjęcia JPEG, TIFF, BMP, GIF, HEIC, HEIF, PNG i WebP.";
+    return text;
+}
+
+// One message for the files an addition left out, naming them.
+std::string leftOutMessage(const std::vector<std::string>& names)
+{
+    return "Pominięto pliki, które nie są zdjęciami w obsługiwanym formacie:\n" + namesLines(names)
+           + "Program przyjmuje zdjęcia JPEG, TIFF, BMP, GIF, HEIC, HEIF, PNG i WebP.";
+}
+
+// One message for the photos too large to send, naming them.
+std::string tooLargeMessage(const std::vector<std::string>& names)
+{
+    return "Pominięto zdjęcia większe niż 200 milionów pikseli, których nie da się przygotować do wysłania:\n"
+           + namesLines(names);
 }
 
 struct DroppedPaths {
@@ -777,6 +791,9 @@ void OrderForm::tell(const std::vector<desk::AdditionNotice>& notices)
             break;
         case desk::AdditionNotice::Kind::LeftOut:
             environment_.dialogs.messageDialog(order::MessageIcon::Information, leftOutMessage(notice.names), "");
+            break;
+        case desk::AdditionNotice::Kind::TooLarge:
+            environment_.dialogs.messageDialog(order::MessageIcon::Information, tooLargeMessage(notice.names), "");
             break;
         }
     }

@@ -274,6 +274,30 @@ TEST_F(OrderDeskTest, AFileWhoseBytesAreNoPhotoIsLeftOutWhenAdded)
     EXPECT_EQ(desk->photos().recordCount(), 1);
 }
 
+// Regression: a 90-byte WebP of 16383x16383 took 2.6 GB to convert, and an 8 GB laptop killed the
+// program. A photo of more pixels than any camera's is named when it is added, from its header.
+TEST_F(OrderDeskTest, APhotoBeyondAnyCameraIsNamedWhenAdded)
+{
+    open();
+    const auto bigEndian = [](std::uint32_t n) {
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+    };
+    const auto littleEndian24 = [](std::uint32_t n) {
+        return std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16)};
+    };
+    const std::string png = "\x89PNG\r\n\x1a\n" + bigEndian(13) + "IHDR" + bigEndian(15000) + bigEndian(15000)
+                            + std::string("\x08\x02\0\0\0", 5) + bigEndian(0);
+    const std::string webp = "RIFF" + std::string("\x1e\0\0\0", 4) + "WEBPVP8X" + std::string("\x0a\0\0\0", 4)
+                             + std::string(4, '\0') + littleEndian24(16382) + littleEndian24(16382) + std::string(8, '\0');
+    writeFile(folder.file("huge.png"), png);
+    writeFile(folder.file("huge.webp"), webp);
+    const auto notices = desk->addFiles({folder.file("huge.png"), folder.file("huge.webp"), photo("a.jpg")});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, Kind::TooLarge);
+    EXPECT_EQ(notices[0].names, (std::vector<std::string>{"huge.png", "huge.webp"}));
+    EXPECT_EQ(desk->photos().recordCount(), 1);
+}
+
 TEST_F(OrderDeskTest, RemovalsComeBackWhereTheyWereUnlessAddedAgain)
 {
     open();
