@@ -28,10 +28,10 @@ std::optional<unsigned long long> startOf(long id)
     std::string line;
     if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
         return std::nullopt;
-    // After the name in parentheses: state, then 18 more fields before the start time.
+    // After the name in parentheses come fields 3 to 21 (state … itrealvalue), then the start time (22).
     std::istringstream fields(line.substr(line.rfind(')') + 1));
     std::string field;
-    for (int i = 0; i < 20 && fields >> field; ++i) {
+    for (int i = 3; i < 22 && fields >> field; ++i) {
     }
     unsigned long long started = 0;
     return fields >> started ? std::optional(started) : std::nullopt;

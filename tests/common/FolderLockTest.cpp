@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -48,7 +49,9 @@ public:
             if (::setgid(kCustomer) != 0 || ::setuid(kCustomer) != 0)
                 ::_exit(2);
             const FolderLock lock(folder);
-            const char state = static_cast<char>('0' + static_cast<int>(lock.state()));
+            // A program's memory changes as it runs: nothing of the claim may depend on it.
+            std::vector<char> working(64 << 20, 1);
+            const char state = static_cast<char>('0' + static_cast<int>(lock.state()) + (working.back() - 1));
             char end = 0;
             const bool told = ::write(said[1], &state, 1) == 1 && ::read(end_[0], &end, 1) == 1;
             ::_exit(told ? 0 : 1);
