@@ -48,12 +48,7 @@ std::string quickWebp(const Pixels& pixels, int orientation)
     config.lossless = 1;
     config.method = 0;
     config.quality = 0;
-    WebPPicture picture;
-    WebPPictureInit(&picture);
-    picture.use_argb = 1;
-    picture.width = pixels.width;
-    picture.height = pixels.height;
-    WebPPictureImportRGB(&picture, pixels.rgb.data(), pixels.width * 3);
+    WebPPicture picture = fotozam::test::webpPicture(pixels);
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;

@@ -233,6 +233,18 @@ inline std::string webpFile(const Pixels& pixels, const Extras& extras = {})
     return withChunks;
 }
 
+// The pixels as libwebp's encoders take them; the caller frees it (WebPPictureFree).
+inline WebPPicture webpPicture(const Pixels& pixels)
+{
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = pixels.width;
+    picture.height = pixels.height;
+    WebPPictureImportRGB(&picture, pixels.rgb.data(), pixels.width * 3);
+    return picture;
+}
+
 // A lossless animated WebP of the frames (of one size), each shown 100 ms.
 inline std::string animatedWebpFile(const std::vector<Pixels>& frames)
 {
@@ -241,12 +253,7 @@ inline std::string animatedWebpFile(const std::vector<Pixels>& frames)
     WebPAnimEncoder* encoder = WebPAnimEncoderNew(frames.front().width, frames.front().height, &options);
     int timestamp = 0;
     for (const Pixels& frame : frames) {
-        WebPPicture picture;
-        WebPPictureInit(&picture);
-        picture.use_argb = 1;
-        picture.width = frame.width;
-        picture.height = frame.height;
-        WebPPictureImportRGB(&picture, frame.rgb.data(), frame.width * 3);
+        WebPPicture picture = webpPicture(frame);
         WebPConfig config;
         WebPConfigInit(&config);
         config.lossless = 1;
