@@ -197,7 +197,7 @@ void FtpSession::send(const std::string& localPath, const std::string& shown, co
         goTo(directory);
         const std::uint64_t size = fileSize(localPath);
         // A journal may be older than the server (a backup, a copied folder): an order taken up
-        // again asks about every photo, where the server can tell, before a byte of it goes.
+        // again asks about every photo (its size, or the directory's listing) before a byte of it goes.
         const bool mayBeThere = appended || wasUnderWay || start_ == Start::TakenUp;
         const std::uint64_t from = mayBeThere ? resumePoint(localPath, remoteName, changed) : 0;
         const auto appending = [&](std::uint64_t held) {
