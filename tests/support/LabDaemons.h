@@ -57,9 +57,9 @@ private:
     std::intptr_t process_ = -1;  // POSIX: the daemon's process group; Windows: the broker's connection
 };
 
-// vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES. A system
-// user of the test's own receives the uploads in received(). Every command, reply and upload is
-// logged to file("vsftpd.log").
+// vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES, each session
+// at 10 MB/s. A system user of the test's own receives the uploads in received(). Every command,
+// reply and upload is logged to file("vsftpd.log").
 class Vsftpd : public LabDaemon {
 public:
     static constexpr const char* kUser = "fotozam-vsftpd";

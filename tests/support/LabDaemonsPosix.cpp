@@ -156,7 +156,10 @@ Vsftpd::Vsftpd()
               + "\npam_service_name=fotozam-test-vsftpd\nsecure_chroot_dir=" + file("empty")
               + "\nssl_enable=YES\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\nrsa_cert_file=" + certificate()
               + "\nrsa_private_key_file=" + file("key.pem") + "\nvsftpd_log_file=" + file("vsftpd.log")
-              + "\nxferlog_enable=YES\nlog_ftp_protocol=YES\n");
+              + "\nxferlog_enable=YES\nlog_ftp_protocol=YES"
+              // As over a laboratory's real link (10 MB/s a session), not a copy in memory: an order's
+              // further sessions, slow to log in under Wine, then still find photos to send.
+              + "\nlocal_max_rate=10000000\n");
     start({binary, file("vsftpd.conf")});
 }
 
