@@ -281,13 +281,13 @@ void OrderDesk::appendFiles(const std::vector<std::string>& files, std::vector<A
 
 bool OrderDesk::takes(const std::string& path, std::vector<std::string>& leftOut, std::vector<std::string>& tooLarge) const
 {
-    if (order::photoFormatOf(path) == order::PhotoFormat::NotAPhoto) {
+    const order::PhotoHead head = order::photoHeadOf(path);
+    if (head.format == order::PhotoFormat::NotAPhoto) {
         leftOut.push_back(fileNamePart(path));
         return false;
     }
     // Its pixels would not fit a customer's memory; the header tells before a byte of them is read.
-    if (const auto size = order::pixelSizeFromHead(path);
-        size && static_cast<std::int64_t>(size->width) * size->height > order::kMostPhotoPixels) {
+    if (head.stored && static_cast<std::int64_t>(head.stored->width) * head.stored->height > order::kMostPhotoPixels) {
         tooLarge.push_back(fileNamePart(path));
         return false;
     }

@@ -599,23 +599,23 @@ std::optional<std::string> headOf(const std::string& path)
 
 } // namespace
 
-std::optional<PixelSize> pixelSizeFromHead(const std::string& path)
+namespace {
+
+// The stored pixel size a PNG's or WebP's first bytes give; none for other formats.
+std::optional<PixelSize> storedSizeIn(std::string_view head, PhotoFormat format)
 {
-    const std::optional<std::string> head = headOf(path);
-    if (!head)
-        return std::nullopt;
-    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>((*head)[i])); };
+    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i])); };
     PixelSize size;
-    switch (formatOf(*head)) {
+    switch (format) {
     case PhotoFormat::Png:
         // The IHDR chunk comes first: its width and height, big-endian.
-        if (head->size() < 24)
+        if (head.size() < 24)
             return std::nullopt;
         size.width = static_cast<int>(std::min<std::uint32_t>(byteAt(16) << 24 | byteAt(17) << 16 | byteAt(18) << 8 | byteAt(19), INT32_MAX));
         size.height = static_cast<int>(std::min<std::uint32_t>(byteAt(20) << 24 | byteAt(21) << 16 | byteAt(22) << 8 | byteAt(23), INT32_MAX));
         return size;
     case PhotoFormat::WebP:
-        if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(head->data()), head->size(), &size.width, &size.height))
+        if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), &size.width, &size.height))
             return std::nullopt;
         return size;
     default:
@@ -623,43 +623,9 @@ std::optional<PixelSize> pixelSizeFromHead(const std::string& path)
     }
 }
 
-std::optional<std::uint64_t> conversionMemory(const std::string& path)
+bool converted(PhotoFormat format, const std::string& path)
 {
-    const std::optional<FileState> file = fileState(path);
-    const std::optional<std::string> head = headOf(path);
-    if (!file || !head)
-        return std::nullopt;
-    // Bytes a pixel at the busiest moment: libheif's planes, its RGB and its turned copy, then ours;
-    // a PNG's or WebP's RGBA or RGB; and the JPEG made of them.
-    std::uint64_t perPixel = 0;
-    std::optional<PixelSize> size;
-    switch (formatOf(*head)) {
-    case PhotoFormat::Heif:
-        perPixel = 9;
-        size = photoPixelSize(path);
-        break;
-    case PhotoFormat::Png:
-    case PhotoFormat::WebP:
-        perPixel = 5;
-        size = pixelSizeFromHead(path);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (!size || size->width <= 0 || size->height <= 0)
-        return std::nullopt;
-    return file->size + perPixel * static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
-}
-
-PhotoFormat photoFormatOf(const std::string& path)
-{
-    const std::optional<std::string> head = headOf(path);
-    return head ? formatOf(*head) : PhotoFormat::Unreadable;
-}
-
-bool convertedToJpeg(const std::string& path)
-{
-    switch (photoFormatOf(path)) {
+    switch (format) {
     case PhotoFormat::Heif:
     case PhotoFormat::Png:
     case PhotoFormat::WebP:
@@ -677,9 +643,58 @@ bool convertedToJpeg(const std::string& path)
     return isSentAsJpeg(fileNamePart(path));
 }
 
+} // namespace
+
+PhotoHead photoHeadOf(const std::string& path)
+{
+    const std::optional<std::string> head = headOf(path);
+    if (!head)
+        return {PhotoFormat::Unreadable, std::nullopt};
+    const PhotoFormat format = formatOf(*head);
+    return {format, storedSizeIn(*head, format)};
+}
+
+std::optional<std::uint64_t> conversionMemory(const std::string& path)
+{
+    const std::optional<FileState> file = fileState(path);
+    const PhotoHead head = photoHeadOf(path);
+    if (!file)
+        return std::nullopt;
+    // Bytes a pixel at the busiest moment: libheif's planes, its RGB and its turned copy, then ours;
+    // a PNG's or WebP's RGBA or RGB; and the JPEG made of them.
+    std::uint64_t perPixel = 0;
+    std::optional<PixelSize> size = head.stored;
+    switch (head.format) {
+    case PhotoFormat::Heif:
+        perPixel = 9;
+        size = photoPixelSize(path);
+        break;
+    case PhotoFormat::Png:
+    case PhotoFormat::WebP:
+        perPixel = 5;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!size || size->width <= 0 || size->height <= 0)
+        return std::nullopt;
+    return file->size + perPixel * static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
+}
+
+PhotoFormat photoFormatOf(const std::string& path)
+{
+    return photoHeadOf(path).format;
+}
+
+bool convertedToJpeg(const std::string& path)
+{
+    return converted(photoFormatOf(path), path);
+}
+
 std::string sentName(std::string_view name, const std::string& path)
 {
-    const bool jpeg = convertedToJpeg(path) || (isSentAsJpeg(name) && photoFormatOf(path) == PhotoFormat::Jpeg);
+    const PhotoFormat format = photoFormatOf(path);
+    const bool jpeg = converted(format, path) || (isSentAsJpeg(name) && format == PhotoFormat::Jpeg);
     return jpeg ? std::string(name.substr(0, name.rfind('.'))) + ".jpg" : std::string(name);
 }
 

@@ -61,8 +61,13 @@ std::optional<std::uint64_t> conversionMemory(const std::string& path);
 // Beyond the largest cameras' photos: a photo of more pixels is not taken.
 inline constexpr std::int64_t kMostPhotoPixels = 200'000'000;
 
-// The stored pixel size a PNG or WebP file's first bytes give (before any turn); none for others.
-std::optional<PixelSize> pixelSizeFromHead(const std::string& path);
+// What a file's first bytes tell, read once: its format, and for a PNG or WebP the stored pixel size
+// (before any turn).
+struct PhotoHead {
+    PhotoFormat format = PhotoFormat::Unreadable;
+    std::optional<PixelSize> stored;
+};
+PhotoHead photoHeadOf(const std::string& path);
 
 // A baseline JPEG of the pixels at quality (1 to 100) with the EXIF block, bytes in memory.
 std::string encodeJpeg(const DecodedPhoto& photo, int quality = 95);
