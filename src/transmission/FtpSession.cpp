@@ -215,7 +215,13 @@ void FtpSession::send(const std::string& localPath, const std::string& shown, co
             const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
             return held && *held != size ? held : std::nullopt;
         };
-        std::optional<std::uint64_t> otherwise = heldOtherwise();
+        std::optional<std::uint64_t> otherwise;
+        try {
+            otherwise = heldOtherwise();
+        } catch (const Cancelled&) {
+            // The server confirmed the file whole, or told its whole size: a stop now leaves it sent.
+            throw StoppedOnceSent();
+        }
         if (otherwise && !std::exchange(sentWholeAgain, true)) {
             ftp_.deleteIfThere(remoteName);
             ftp_.append(localPath, remoteName, 0, appending);

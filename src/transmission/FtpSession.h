@@ -26,6 +26,10 @@ inline constexpr const char* kUploadFailed = "Wystąpił błąd podczas wysyłan
 // to the other sessions instead of failing the order.
 struct SessionLost {};
 
+// The customer's stop, come once the server had the photo whole (while its size was being checked):
+// the photo counts as sent, and the order stops all the same.
+struct StoppedOnceSent : Cancelled {};
+
 // Whether a failure is the connection's, which a new one may get past: the transport broke or went
 // silent, or the server closed the session (421) or the transfer (426).
 bool isConnectionTrouble(const std::exception& error);
@@ -71,7 +75,8 @@ public:
     // Sends the photo numbered number (from 1) into the current directory, telling its bytes: the
     // photo's own, or its JPEG copy's. A photo that was under way goes on from what the server holds,
     // or whole after it is deleted when the file changed since or its copy is made anew. A further
-    // session throws SessionLost when it cannot get back after a break.
+    // session throws SessionLost when it cannot get back after a break; a stop after the server
+    // confirmed the photo throws StoppedOnceSent.
     void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay);
     // "Opis.Txt" from the local copy, continued where a crash left a part of it (wasUnderWay).
     void sendDescription(const std::string& localCopy, bool wasUnderWay);

@@ -63,7 +63,12 @@ void sendPhotosOneByOne(FtpSession& upload, OrderJournal& journal, JournalWriter
         const int number = static_cast<int>(i) + 1;
         if (journal.markUnderWay(number))
             writer.changed(journal);
-        upload.sendPhoto(number, photo, begunBefore.contains(number));
+        try {
+            upload.sendPhoto(number, photo, begunBefore.contains(number));
+        } catch (const StoppedOnceSent&) {
+            journal.markSent(number);
+            throw;
+        }
         if (upload.failed())
             break;
         journal.markSent(number);

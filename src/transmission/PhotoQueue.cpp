@@ -57,6 +57,16 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
     return taken;
 }
 
+void PhotoQueue::sentAtStop(int number)
+{
+    const std::lock_guard lock(mutex_);
+    journal_.markSent(number);
+    --sending_;
+    allSent_ = waiting_.empty() && sending_ == 0;
+    changed_.notify_all();
+    writer_.changed(journal_);
+}
+
 void PhotoQueue::giveBack(int number)
 {
     const std::lock_guard lock(mutex_);

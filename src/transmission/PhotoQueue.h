@@ -35,6 +35,8 @@ public:
     std::optional<Taken> next(int finished, bool waitsForAll);
     // A photo a session that leaves did not finish; whoever takes it asks the server first.
     void giveBack(int number);
+    // A photo the server confirmed as the order stopped: sent, and the session takes no other.
+    void sentAtStop(int number);
     // Whether every photo is sent: a session still logging in has nothing left to do.
     bool allSent() const { return allSent_.load(std::memory_order_relaxed); }
 

@@ -73,6 +73,9 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
                 } catch (const SessionLost&) {
                     sessions.queue.giveBack(taken->number);
                     throw;
+                } catch (const StoppedOnceSent&) {
+                    sessions.queue.sentAtStop(taken->number);
+                    throw;
                 }
                 if (upload.failed())
                     break;

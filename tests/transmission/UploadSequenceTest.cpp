@@ -12,6 +12,8 @@
 #include "support/SpecialFiles.h"
 #include "support/SteppedTime.h"
 #include "support/TempFolder.h"
+#include "transmission/LeftOrder.h"
+#include "transmission/OrderJournal.h"
 #include "transmission/SentOrders.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +377,28 @@ TEST_F(SendOrderTest, AStopInAWaitEndsTheOrderLoggedOut)
     EXPECT_EQ(ftp.transcript().back(), "QUIT");
     EXPECT_EQ(ftp.files().count("Opis.Txt"), 0u);
     EXPECT_TRUE(smtp.messages().empty());
+}
+
+// Regression: a stop while the server was asked the size of a photo it had confirmed left the photo
+// unsent in the journal; the question to finish the order counted one photo too few, and the
+// photo went again.
+TEST_F(SendOrderTest, APhotoConfirmedAsTheCustomerStopsCountsAsSent)
+{
+    add("a.jpg", false);
+    add("b.jpg", false);
+    ftp.silentOn("SIZE");
+    const net::ScopedWaitHook customer([&] {
+        const Lines heard = ftp.transcript();
+        if (std::find(heard.begin(), heard.end(), "SIZE a.jpg") != heard.end())
+            throw Cancelled();
+    });
+    EXPECT_THROW(SendOrder(order, photos, clock, formats, progress), Cancelled);
+    ftp.waitUntilIdle();
+    const auto journal = readJournal(folder.file(".wysylka.ini"));
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_TRUE(journal->photos[0].sent);
+    EXPECT_FALSE(journal->photos[1].sent);
+    EXPECT_NE(finishLeftOrderQuestion(*journal, false).find("(wysłano 1 z 2 zdjęć)"), std::string::npos);
 }
 
 // Regression for the pipe: opening it waited for a writer, and sending never ended.
