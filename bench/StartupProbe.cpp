@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
         return 2;
     QApplication application(argc, argv);
     fotozam::ui::installPolishQtTexts(application);
-    fotozam::ui::QtDialogs dialogs;
+    fotozam::ui::QtDialogs dialogs("Fotozam");
     const fotozam::SystemClock clock;
     fotozam::ui::OrderForm form({dialogs, clock, fotozam::Regional::fromSystem(), fotozam::EnsureTrailingDelimiter(argv[1]) + "fotozam"});
     FirstPaint firstPaint;

@@ -52,8 +52,8 @@ int main(int argc, char* argv[])
     // Named by the program's AppStream id, as its menu entry is.
     QGuiApplication::setDesktopFileName("example.fotolab.fotozam");
     fotozam::ui::installPolishQtTexts(application);
-    fotozam::ui::QtDialogs dialogs;
     const std::string executable = fotozam::executablePath();
+    fotozam::ui::QtDialogs dialogs(fotozam::applicationTitle(executable));
     const std::string namedOwnFolder = variable(fotozam::order::kOwnFolderVariable);
     const std::string ownFolder = !namedOwnFolder.empty() ? namedOwnFolder
         : fotozam::order::ownFolderWithoutLauncher(executable, fotozam::userProgramFilesFolder());

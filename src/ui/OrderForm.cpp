@@ -11,6 +11,7 @@
 #include "ui/PhotoPreviews.h"
 #include "ui/Pictures.h"
 #include "ui/ProgressWindow.h"
+#include "ui/PathDelegate.h"
 #include "ui/QuantityDelegate.h"
 
 #include <QCloseEvent>
@@ -394,6 +395,9 @@ void OrderForm::createGrid(QWidget* parent)
     DBGrid1->setItemDelegateForColumn(
         PhotoGridModel::IloscColumn,
         new QuantityDelegate({.editStarted = editRow, .abandoned = [this] { desk_.abandonEdit(); }}, DBGrid1));
+    auto* pathDelegate = new PathDelegate(DBGrid1);
+    DBGrid1->setItemDelegateForColumn(PhotoGridModel::PlikColumn, pathDelegate);
+    DBGrid1->setItemDelegateForColumn(PhotoGridModel::KatColumn, pathDelegate);
     DBGrid1->installEventFilter(this);
     setAcceptDrops(true);
     // Photos dropped from a file manager leave it the active window; their previews show all the same.

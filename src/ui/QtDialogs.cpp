@@ -21,7 +21,8 @@ QMessageBox::Icon qtIcon(order::MessageIcon icon)
 void QtDialogs::messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
                            const std::string& detail)
 {
-    QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(qtIcon(icon), QString::fromStdString(title.empty() ? programTitle_ : title),
+                    QString::fromStdString(text), QMessageBox::Ok);
     box.setDetailedText(QString::fromStdString(detail));
     box.exec();
 }

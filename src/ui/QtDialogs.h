@@ -6,10 +6,16 @@
 
 #include <QStringList>
 
+#include <string>
+
 namespace fotozam::ui {
 
 class QtDialogs : public order::Dialogs {
 public:
+    // programTitle titles a box asked for without a title: the systems would show the executable's
+    // name instead.
+    explicit QtDialogs(std::string programTitle) : programTitle_(std::move(programTitle)) {}
+
     void messageBox(const std::string& title, const std::string& text, order::MessageIcon icon,
                     const std::string& detail) override;
     void messageDialog(order::MessageIcon kind, const std::string& text, const std::string& detail) override;
@@ -21,6 +27,9 @@ public:
 
     // A "description|patterns|…" filter in Qt's form: one "description (pattern pattern)" each.
     static QStringList qtFilters(const std::string& filter);
+
+private:
+    const std::string programTitle_;
 };
 
 } // namespace fotozam::ui

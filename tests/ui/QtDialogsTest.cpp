@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -37,9 +38,27 @@ TEST(QtDialogs, QtsOwnTextsArePolish)
         dialog->reject();
     });
     inspector.start(10);
-    QtDialogs dialogs;
+    QtDialogs dialogs("Fotozam");
     EXPECT_TRUE(dialogs.pickFiles({.title = "Dodawanie plików", .initialFolder = "/", .filter = "JPEG|*.jpg"}).empty());
     EXPECT_EQ(texts, QStringList({"Szukaj w:", "Nazwa &pliku:", "Pliki rodzaju:", "&Otwórz", "Anuluj"}));
+}
+
+// A box asked for without a title carries the program's, as its form does, not the executable's name.
+TEST(QtDialogs, ABoxWithoutATitleCarriesTheProgramsTitle)
+{
+    QStringList titles;
+    QTimer inspector;
+    QObject::connect(&inspector, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            titles << box->windowTitle();
+            box->accept();
+        }
+    });
+    inspector.start(10);
+    QtDialogs dialogs("Fotozam");
+    dialogs.messageBox("", "Zamówienie zostało wysłane.", order::MessageIcon::Information, "");
+    dialogs.messageBox("Bład", "Zawartość katalogu został już wcześniej dodana", order::MessageIcon::Error, "");
+    EXPECT_EQ(titles, QStringList({"Fotozam", "Bład"}));
 }
 
 } // namespace
