@@ -709,7 +709,7 @@ void OrderForm::runInProgressWindow(const std::function<bool(transmission::Progr
 
 void OrderForm::runInProgressWindow(ProgressWindowEnvironment sending)
 {
-    ProgressWindow window(std::move(sending));
+    ProgressWindow window(std::move(sending), this);
     const QScopedValueRollback shownWindow(sendingWindow_, &window);
     window.exec();
 }

@@ -6,7 +6,6 @@
 #include "ui/CrossThreadCalls.h"
 #include "ui/DesktopFont.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -97,8 +96,8 @@ ProgressWindowEnvironment orderSending(order::Dialogs& dialogs, std::string appl
             std::move(sending.kept), std::move(sending.conclude)};
 }
 
-ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
-    : environment_(std::move(environment)), fromOrderThread_(std::make_unique<FromOrderThread>(*this))
+ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment, QWidget* owner)
+    : QDialog(owner), environment_(std::move(environment)), fromOrderThread_(std::make_unique<FromOrderThread>(*this))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle("Dodaj katalog");
@@ -107,7 +106,7 @@ ProgressWindow::ProgressWindow(ProgressWindowEnvironment environment)
     // The designed size, larger in proportion on a desktop of a larger font.
     const double scale = desktopFontScale();
     setFixedSize((QSizeF(278, 88) * scale).toSize());
-    if (QWidget* owner = QApplication::activeWindow())
+    if (owner)
         setFont(owner->font());
 
     auto* bevel = new QFrame(this);

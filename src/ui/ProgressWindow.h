@@ -63,7 +63,9 @@ class ProgressWindow : public QDialog, public transmission::Progress {
     Q_OBJECT
 
 public:
-    explicit ProgressWindow(ProgressWindowEnvironment environment);
+    // owner: the form the order is sent from. The window stays above it, is minimised and restored
+    // with it, and comes back with it from the task switcher; none: a window of its own.
+    explicit ProgressWindow(ProgressWindowEnvironment environment, QWidget* owner = nullptr);
     // A window closed while its order goes (the program ending) stops the order and waits for it.
     ~ProgressWindow() override;
 

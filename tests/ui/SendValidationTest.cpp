@@ -1,6 +1,7 @@
 #include "ui/OrderFormFixture.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace fotozam::ui {
 namespace {
@@ -54,6 +55,34 @@ TEST_F(SendValidationTest, TheFirstRefusedItemShowsItsMarkerAndTakesTheFocus)
             EXPECT_TRUE(dialogs.messages.empty());
         form->close();
     }
+}
+
+// Regression: the progress window had no owner, so a form minimised and restored while the order went
+// covered it, and "Przerwij" could not be reached. It is the form's own window now, above it.
+TEST_F(SendValidationTest, TheProgressWindowBelongsToTheForm)
+{
+    open();
+    addFiles({photo("a.jpg")});
+    for (const char* field : {"EdImie", "EdNazwisko", "EdTel"})
+        control<QLineEdit>(field)->setText("x");
+    control<QLineEdit>("EdMail")->setText("x@x.pl");
+    control<QPlainTextEdit>("MAdr")->setPlainText("x");
+    const QWidget* owner = nullptr;
+    bool frameless = false;
+    dialogs.whileABoxIsOpen = [&] {
+        if (const QWidget* progress = QApplication::activeModalWidget()) {
+            owner = progress->parentWidget();
+            frameless = progress->windowFlags().testFlag(Qt::FramelessWindowHint);
+            EXPECT_EQ(progress->windowHandle()->transientParent(), form->windowHandle());
+        }
+    };
+    control<QPushButton>("Button1")->setEnabled(true);
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text, "Wystąpił błąd podczas logowania na serwer FTP.") << "sent to a port nobody listens on";
+    EXPECT_EQ(owner, form.get());
+    EXPECT_TRUE(frameless);
+    form->close();
 }
 
 TEST_F(SendValidationTest, AtStartTheFirstEmptyFieldHasTheFocus)
