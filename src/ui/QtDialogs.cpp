@@ -1,12 +1,11 @@
 #include "ui/QtDialogs.h"
 
+#include "ui/DesktopOpen.h"
 #include "ui/LocalPaths.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace fotozam::ui {
 namespace {
@@ -74,7 +73,7 @@ std::optional<std::string> QtDialogs::pickFolder(const std::string& title, const
 
 void QtDialogs::openWithDesktop(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    openDetached(path);
 }
 
 QStringList QtDialogs::qtFilters(const std::string& filter)
