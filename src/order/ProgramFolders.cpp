@@ -41,7 +41,9 @@ ProgramFolders programFolders(std::string_view executablePath, std::string_view 
 
 std::string ownFolderWithoutLauncher(std::string_view executablePath, std::string_view userProgramFiles)
 {
-    if (userProgramFiles.empty() || !whyNotWritable(folderPart(executablePath)))
+    const std::string programFolder = folderPart(executablePath);
+    const bool installed = fileState(programFolder + kInstalledMarkerName).has_value();
+    if (userProgramFiles.empty() || (!installed && !whyNotWritable(programFolder)))
         return {};
     return EnsureTrailingDelimiter(EnsureTrailingDelimiter(userProgramFiles) + "Fotozam");
 }

@@ -22,10 +22,14 @@ struct ProgramFolders {
 // The folders the launcher named; each one left empty is the executable's.
 ProgramFolders programFolders(std::string_view executablePath, std::string_view own, std::string_view laboratory);
 
+// Laid beside the executable by the Windows installer: the copy is installed, and keeps no customer's
+// files in its folder even when it can write there (started by the installer with its rights).
+inline constexpr const char* kInstalledMarkerName = "zainstalowany.txt";
+
 // The customer's folder of a copy no launcher starts, given the system's per-user folder for
-// programs' files (userProgramFilesFolder): none, so the executable's, when that can be written (a
-// portable copy); else "Fotozam" in the per-user folder, as on Windows for a copy installed in a
-// folder its users cannot write. None when the system gives no such folder.
+// programs' files (userProgramFilesFolder): none, so the executable's, when that can be written and
+// holds no installer's marker (a portable copy); else "Fotozam" in the per-user folder, as on Windows
+// for an installed copy. None when the system gives no such folder.
 std::string ownFolderWithoutLauncher(std::string_view executablePath, std::string_view userProgramFiles);
 
 // Copies the laboratory's price list into the customer's folder when the customer has none, or when

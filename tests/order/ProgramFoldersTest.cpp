@@ -46,6 +46,10 @@ TEST(ProgramFolders, ACopyInAFolderItCannotWriteKeepsTheCustomersFilesInTheUsers
     EXPECT_EQ(ownFolderWithoutLauncher(folder.file("plik/fotozam.exe"), user),
               EnsureTrailingDelimiter(EnsureTrailingDelimiter(user) + "Fotozam"));
     EXPECT_EQ(ownFolderWithoutLauncher(folder.file("plik/fotozam.exe"), ""), "") << "no per-user folder";
+    // Started by its installer with rights to write its folder, an installed copy still keeps nothing there.
+    writeFile(folder.file(kInstalledMarkerName), "");
+    EXPECT_EQ(ownFolderWithoutLauncher(folder.file("fotozam.exe"), user),
+              EnsureTrailingDelimiter(EnsureTrailingDelimiter(user) + "Fotozam"));
 }
 
 std::string priceList(int year, int month, int day, const std::string& price)
