@@ -141,6 +141,17 @@ std::optional<char> byteOf(std::string_view utf8Character)
     return byte[0];
 }
 
+std::string capital(std::string_view utf8Character)
+{
+    if (const auto byte = byteOf(utf8Character))
+        for (int candidate = 0; candidate < 256; ++candidate) {
+            const std::string capitalByte(1, static_cast<char>(candidate));
+            if (capitalByte[0] != *byte && lowerCase(capitalByte)[0] == *byte)
+                return toUtf8(capitalByte);
+        }
+    return std::string(utf8Character);
+}
+
 bool holdsAll(std::string_view utf8)
 {
     for (std::size_t at = 0; at < utf8.size();) {

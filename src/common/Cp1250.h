@@ -32,6 +32,10 @@ std::string lowerCase(std::string_view bytes);
 // kept as it is.
 std::string lowerCaseText(std::string_view utf8);
 
+// The UTF-8 character (one, the first of a text) as a capital, where the code page has its capital;
+// any other character is kept as it is.
+std::string capital(std::string_view utf8Character);
+
 // The length in bytes of the UTF-8 character that starts with this byte (1 for a stray byte).
 std::size_t characterLength(char leadByte);
 

@@ -64,7 +64,7 @@ std::string applicationTitle(std::string_view executablePath)
     if (name.empty())
         return name;
     const auto first = cp1250::characterLength(name.front());
-    return name.substr(0, first) + cp1250::lowerCaseText(std::string_view(name).substr(first));
+    return cp1250::capital(std::string_view(name).substr(0, first)) + cp1250::lowerCaseText(std::string_view(name).substr(first));
 }
 
 } // namespace fotozam

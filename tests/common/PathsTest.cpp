@@ -60,13 +60,15 @@ TEST(Paths, AFileUrlNamesAPathInTheSystemsForm)
         EXPECT_EQ(pathOfFileUrl(c.path, c.style), c.expected) << c.path;
 }
 
-TEST(Paths, ApplicationTitleIsTheFileNameUpToItsFirstFullStopInLowerCase)
+// Capitalised: the program's title heads its boxes, whatever the case of its executable's name.
+TEST(Paths, ApplicationTitleIsTheFileNameUpToItsFirstFullStopCapitalisedThenInLowerCase)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"/opt/fotozam/fotozam", "fotozam"},
+        {"/opt/fotozam/fotozam", "Fotozam"},
         {"/opt/FOTOZAM.EXE", "Fotozam"},
         {"/x/ZAMÓWIENIA.v2.exe", "Zamówienia"},
-        {"/x/Łódź", "Łódź"},
+        {"/x/łÓDŹ", "Łódź"},
+        {"/x/7zip", "7zip"},
         {"/x/.hidden", ""},
     };
     // Each path in the running system's own form.

@@ -55,7 +55,7 @@ TEST_F(LeftOrderFormTest, AJournalThatCannotBeTrustedIsReportedOnceAndSetAside)
         test::writeFile(journalFile(), text);
         start();
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0], (ShownMessage{ShownMessage::Box, "fotozam", kSetAside, order::MessageIcon::Error}));
+        EXPECT_EQ(dialogs.messages[0], (ShownMessage{ShownMessage::Box, "Fotozam", kSetAside, order::MessageIcon::Error}));
         EXPECT_FALSE(std::filesystem::exists(journalFile()));
         EXPECT_EQ(test::readFile(journalFile() + ".uszkodzony"), text) << "kept for the laboratory's support";
         form->close();

@@ -494,7 +494,7 @@ TEST_F(OrderFormTest, AReadOnlyCustomerFileIsReportedOnceAndTheFormStillCloses)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
-              (test::ShownMessage{test::ShownMessage::Box, "fotozam", "Unable to write to " + path + ".", order::MessageIcon::Error}));
+              (test::ShownMessage{test::ShownMessage::Box, "Fotozam", "Unable to write to " + path + ".", order::MessageIcon::Error}));
     EXPECT_EQ(readFile(path), "[Dane]\r\nImie=Ola\r\n");
 }
 

@@ -27,7 +27,7 @@ protected:
         return quantityEditor();
     }
 
-    ShownMessage error(const std::string& text) { return {ShownMessage::Box, "fotozam", text, order::MessageIcon::Error}; }
+    ShownMessage error(const std::string& text) { return {ShownMessage::Box, "Fotozam", text, order::MessageIcon::Error}; }
 };
 
 TEST_F(PhotoListFormTest, AddsChosenFilesAndReportsEachOneAlreadyListed)

@@ -101,7 +101,7 @@ TEST_F(PricesFormTest, AnExpiryDayThatDoesNotExistIsReportedAndNothingIsSendable
 {
     writePriceList("[Data]\nrok=2027\nmc=2\ndn=30\n[Cena]\n8,9x12,7=0,35\n[Odbior]\nOsobisty=5\n");
     open();
-    const ShownMessage invalidDay{ShownMessage::Box, "fotozam", "Invalid argument to date encode.", order::MessageIcon::Error};
+    const ShownMessage invalidDay{ShownMessage::Box, "Fotozam", "Invalid argument to date encode.", order::MessageIcon::Error};
     EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{invalidDay});
     EXPECT_EQ(amounts(), QStringList({"0,00", "0,00", "0,00"}));
     addFiles({photo("a.jpg")});
