@@ -77,9 +77,10 @@ screenshot: build
 	@echo "Written $(BUILD_DIR)/screenshots/order-form.png"
 
 # The real program as a customer uses it, under Xvfb with a window manager (root: a network namespace
-# slows the link): an order of 30 photos, the progress window minimised and restored while it sends
-# and while its success box is open, a second start meanwhile; one order and one mail must arrive.
-desktop-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
+# slows the link): a double-click on a photo while its viewer never answers, an order of 30 photos with
+# the form minimised and restored while it sends, a second start, Przerwij by the keyboard, the order
+# finished when sent again; one order and one mail must arrive.
+desktop-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils xdg-utils
 desktop-check: build
 	tools/desktop-check.sh $(PROGRAM_DIR) $(BUILD_DIR)/desktop-check
 
