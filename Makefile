@@ -134,8 +134,11 @@ windows: test-windows-program
 # The installer of `make windows` as a customer's PC meets it, under Wine and Xvfb, by an ordinary user:
 # silent install, the installed program's form with a photo (screenshot in build/windows-check/), alive
 # after its preview thread retired and ending with its window, the customer's files in
-# %APPDATA%\Fotozam, silent uninstall.
-windows-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils
+# %APPDATA%\Fotozam, silent uninstall; then an install by hand (licence, Start menu folder, the program
+# run from the last page keeping nothing in its folder), a double-click on a photo while Uwagi is typed
+# into, an order with the form minimised and restored and Przerwij by the keyboard (root: a network
+# namespace slows the link).
+windows-check: PACKAGES += xvfb xdotool openbox imagemagick x11-utils iproute2
 windows-check: windows
 	tools/windows/installer-check.sh $$(ls build/windows-program/Fotozam-*-instalator.exe) $(BUILD_DIR)/windows-check
 

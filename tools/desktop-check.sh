@@ -140,7 +140,8 @@ shot "7-first-window-forward"
 xdotool windowactivate --sync "$(window_named "Dodaj katalog")" 2>/dev/null || true
 xdotool key --clearmodifiers space
 # The order stops at its next wait and says it was kept for the next send.
-wait_for_window "Fotozam" > /dev/null
+box=$(wait_for_window "Fotozam")
+[ "$(xdotool getwindowname "$box")" = Fotozam ] || { echo "the box is titled \"$(xdotool getwindowname "$box")\", not as the program" >&2; exit 1; }
 sleep 0.5
 shot "8-stopped"
 xdotool key --clearmodifiers Return
