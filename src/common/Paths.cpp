@@ -64,7 +64,8 @@ std::string applicationTitle(std::string_view executablePath)
     if (name.empty())
         return name;
     const auto first = cp1250::characterLength(name.front());
-    return cp1250::capital(std::string_view(name).substr(0, first)) + cp1250::lowerCaseText(std::string_view(name).substr(first));
+    const std::string_view title(name);
+    return cp1250::capital(title.substr(0, first)) + cp1250::lowerCaseText(title.substr(first));
 }
 
 } // namespace fotozam

@@ -6,12 +6,12 @@
 #include "ui/DesktopFont.h"
 #include "ui/LocalPaths.h"
 #include "ui/PaintedWaits.h"
+#include "ui/PathDelegate.h"
 #include "ui/PhotoGrid.h"
 #include "ui/PhotoGridModel.h"
 #include "ui/PhotoPreviews.h"
 #include "ui/Pictures.h"
 #include "ui/ProgressWindow.h"
-#include "ui/PathDelegate.h"
 #include "ui/QuantityDelegate.h"
 
 #include <QCloseEvent>
