@@ -16,6 +16,7 @@ namespace fotozam::test {
 class ScriptedFtpServer : public ScriptedServer {
 public:
     ScriptedFtpServer();
+    ~ScriptedFtpServer() override { stopServing(); }
 
     // The host part of the 227 reply: "127,0,0,1" unless a test names another.
     void setPassiveHost(std::string host);

@@ -15,6 +15,7 @@ namespace fotozam::test {
 class ScriptedHttpServer : public ScriptedServer {
 public:
     ScriptedHttpServer();
+    ~ScriptedHttpServer() override { stopServing(); }
 
     // closeAfter: the server closes the connection once the reply is sent.
     void reply(std::string raw, bool closeAfter = false);

@@ -111,13 +111,19 @@ ScriptedServer::ScriptedServer(std::string greeting) : greeting_(std::move(greet
 
 ScriptedServer::~ScriptedServer()
 {
+    stopServing();
+}
+
+void ScriptedServer::stopServing()
+{
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         if (activeSession_ != loopback::kNoSocket)
             loopback::shutdown(activeSession_);
     }
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void ScriptedServer::on(const std::string& verb, std::string reply)

@@ -107,6 +107,9 @@ public:
 protected:
     // Adds a line a handler read itself to the transcript.
     void record(const std::string& line);
+    // Ends the session under way and the server's thread; again, nothing. A server whose handlers
+    // touch members of its own calls it first in its destructor: they die before this class's.
+    void stopServing();
 
 private:
     void run();

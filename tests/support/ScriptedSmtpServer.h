@@ -13,6 +13,7 @@ namespace fotozam::test {
 class ScriptedSmtpServer : public ScriptedServer {
 public:
     ScriptedSmtpServer();
+    ~ScriptedSmtpServer() override { stopServing(); }
 
     // The message data of every DATA, as received (dots as stuffed, no final "." line).
     std::vector<std::string> messages() const;
