@@ -3,6 +3,7 @@
 #include "common/Cp1250.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -114,6 +115,64 @@ std::string asciiLowerCase(std::string_view text)
     for (char& c : out)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace fotozam
+
+namespace fotozam {
+
+std::string escapedText(std::string_view bytes)
+{
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == '\\') {
+            out += "\\\\";
+            ++at;
+        } else if (byte == '\n') {
+            out += "\\n";
+            ++at;
+        } else if (byte == '\r') {
+            out += "\\r";
+            ++at;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (const std::size_t length = byte >= 0x80 ? cp1250::wellFormedLength(bytes.substr(at)) : 0; length > 1) {
+            out.append(bytes.substr(at, length));
+            at += length;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+            ++at;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapedText(std::string_view line)
+{
+    std::string out;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] != '\\') {
+            out += line[at];
+            continue;
+        }
+        const char kind = at + 1 < line.size() ? line[at + 1] : '\0';
+        if (kind == '\\' || kind == 'n' || kind == 'r') {
+            out += kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\\';
+            ++at;
+            continue;
+        }
+        unsigned int byte = 0;
+        const char* first = line.data() + at + 2;
+        if (kind != 'x' || at + 4 > line.size() || std::from_chars(first, first + 2, byte, 16).ptr != first + 2)
+            return std::nullopt;
+        out += static_cast<char>(byte);
+        at += 3;
+    }
     return out;
 }
 

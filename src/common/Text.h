@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ std::vector<std::string_view> splitLines(std::string_view text);
 
 // The text without the given blanks at either end.
 std::string_view trimmed(std::string_view text, std::string_view blanks = " \t");
+
+// The text as one line of a file of the program's own: a backslash starts "\\", "\n", "\r" or "\xNN"
+// (any byte that is not printable ASCII or part of a well-formed UTF-8 character), so any bytes come
+// back from unescapedText as they were; none there for an unknown escape.
+std::string escapedText(std::string_view bytes);
+std::optional<std::string> unescapedText(std::string_view line);
 
 // ASCII letters in upper or lower case; every other byte as it is. For protocol words and names.
 std::string asciiUpperCase(std::string_view text);

@@ -26,8 +26,9 @@ const std::vector<std::string_view> kFolderMasks = [] {
     return masks;
 }();
 constexpr std::size_t kMostRemovalsUndone = 10;
-// The program's own file beside Ust.ini: the folder the customer last took photos from.
-constexpr const char* kLastPhotoFolderName = ".ostatni-katalog-zdjec";
+// Where earlier versions kept the folder the customer last took photos from, read while the
+// program's settings hold none.
+constexpr const char* kOldLastPhotoFolderName = ".ostatni-katalog-zdjec";
 
 // Adding is true exactly while the desk itself appends records, also when an append fails.
 class AddingScope {
@@ -104,9 +105,11 @@ Opening OrderDesk::readFiles()
     http_ = net::HttpClient({.trustedCertificateFile = laboratoryCertificate()});
 
     const order::CustomerData kept = order::readCustomerData(ownFolder_ + std::string(order::kCustomerDataName));
-    {
-        std::ifstream last(pathOf(ownFolder_ + kLastPhotoFolderName), std::ios::binary);
-        std::getline(last, lastPhotoFolder_);
+    programSettings_ = std::make_shared<ProgramSettingsFile>(ownFolder_ + std::string(kProgramSettingsName));
+    if (programSettings_->current().lastPhotoFolder.empty()) {
+        std::ifstream old(pathOf(ownFolder_ + kOldLastPhotoFolderName), std::ios::binary);
+        if (std::string folder; std::getline(old, folder) && !folder.empty())
+            (void)programSettings_->change([&](ProgramSettings& settings) { settings.lastPhotoFolder = folder; });
     }
     customer_ = {.firstName = kept.firstName, .surname = kept.surname, .address = kept.address, .email = kept.email,
                  .phone = kept.phone, .remarks = customer_.remarks};
@@ -248,6 +251,16 @@ transmission::Order OrderDesk::order() const
     order.ftp = {.host = ftp_.host, .port = ftp_.port, .user = ftp_.user, .password = ftp_.password, .tls = ftp_.tls};
     order.mail = mail_;
     order.sessions = ftp_.sessions;
+    if (programSettings_) {
+        // A server that refused a further login gets no more sessions than it took then.
+        const ServerAccount account{ftp_.host, ftp_.port, ftp_.user};
+        const std::map<ServerAccount, int> limits = programSettings_->current().sessionLimits;
+        if (const auto limit = limits.find(account); limit != limits.end())
+            order.sessions = std::min(order.sessions, limit->second);
+        order.sessionLimitFound = [settings = programSettings_, account](int sessions) {
+            (void)settings->change([&](ProgramSettings& changed) { changed.sessionLimits[account] = sessions; });
+        };
+    }
     order.trustedCertificateFile = laboratoryCertificate();
     return order;
 }
@@ -369,16 +382,16 @@ std::string OrderDesk::photoFolderToOpen() const
 
 std::string OrderDesk::lastPhotoFolder() const
 {
+    const std::string last = programSettings_ ? programSettings_->current().lastPhotoFolder : "";
     std::error_code error;
-    return !lastPhotoFolder_.empty() && std::filesystem::is_directory(pathOf(lastPhotoFolder_), error) ? lastPhotoFolder_ : "";
+    return !last.empty() && std::filesystem::is_directory(pathOf(last), error) ? last : "";
 }
 
 void OrderDesk::rememberPhotoFolder(const std::string& folder)
 {
-    if (folder == lastPhotoFolder_)
+    if (!programSettings_ || folder == programSettings_->current().lastPhotoFolder)
         return;
-    lastPhotoFolder_ = folder;
-    (void)replaceFileAtomically(ownFolder_ + kLastPhotoFolderName, folder + "\n");
+    (void)programSettings_->change([&](ProgramSettings& settings) { settings.lastPhotoFolder = folder; });
 }
 
 // The photo as it was stored goes on the undo list (an edit under way is dropped with it); a new

@@ -8,6 +8,7 @@
 #include "common/Clock.h"
 #include "common/Regional.h"
 #include "desk/LeftOrderChoice.h"
+#include "desk/ProgramSettings.h"
 #include "net/HttpClient.h"
 #include "order/Dialogs.h"
 #include "order/PhotoList.h"
@@ -18,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -249,7 +251,7 @@ private:
     order::PhotoList photos_;
     bool adding_ = false;
     std::deque<std::pair<int, order::PhotoRecord>> removedPhotos_;  // the last removals, the latest at the back
-    std::string lastPhotoFolder_;
+    std::shared_ptr<ProgramSettingsFile> programSettings_;  // made once the customer's folder is known
     order::FtpAccount ftp_;
     std::string webHost_;
     int webPort_ = 80;

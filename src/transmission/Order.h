@@ -11,6 +11,7 @@
 #include "transmission/SessionTime.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct Order {
     std::chrono::milliseconds giveUpAfter = std::chrono::seconds(150);
     // Keeps the pauses and the time since a byte moved; it outlives the order.
     const SessionTime* time = &steadyTime();
+    // Told, on the order's thread once its sessions have ended, how many sessions the server took
+    // when it refused a further login (421, or 530 to the account it had let in): the most it takes
+    // at once. None: nobody is told.
+    std::function<void(int sessions)> sessionLimitFound = {};
 };
 
 // The order's journal: kJournalName in its programDir.

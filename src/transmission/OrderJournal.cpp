@@ -20,67 +20,21 @@ namespace {
 constexpr const char* kVersion = "1";
 constexpr const char* kOrderSection = "Zamowienie";
 
-std::string escaped(std::string_view value)
-{
-    std::string out;
-    for (std::size_t at = 0; at < value.size();) {
-        const auto byte = static_cast<unsigned char>(value[at]);
-        if (byte == '\\') {
-            out += "\\\\";
-            ++at;
-        } else if (byte == '\n') {
-            out += "\\n";
-            ++at;
-        } else if (byte == '\r') {
-            out += "\\r";
-            ++at;
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-            ++at;
-        } else if (const std::size_t length = byte >= 0x80 ? cp1250::wellFormedLength(value.substr(at)) : 0; length > 1) {
-            out.append(value.substr(at, length));
-            at += length;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-            ++at;
-        }
-    }
-    return out;
-}
-
 // What a message shows of a damaged journal's text: its start, escaped, so that neither a flood nor
 // raw bytes reach the details.
 std::string excerpt(std::string_view text)
 {
     constexpr std::size_t kMostShown = 60;
-    const std::string shown = escaped(text.substr(0, kMostShown));
+    const std::string shown = escapedText(text.substr(0, kMostShown));
     return text.size() > kMostShown ? shown + "…" : shown;
 }
 
 std::string unescaped(std::string_view value)
 {
-    std::string out;
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        if (value[at] != '\\') {
-            out += value[at];
-            continue;
-        }
-        const char kind = at + 1 < value.size() ? value[at + 1] : '\0';
-        if (kind == '\\' || kind == 'n' || kind == 'r') {
-            out += kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\\';
-            ++at;
-            continue;
-        }
-        unsigned int byte = 0;
-        const char* first = value.data() + at + 2;
-        if (kind != 'x' || at + 4 > value.size() || std::from_chars(first, first + 2, byte, 16).ptr != first + 2)
-            throw JournalError("A value holds an unknown escape: " + excerpt(value));
-        out += static_cast<char>(byte);
-        at += 3;
-    }
-    return out;
+    std::optional<std::string> text = unescapedText(value);
+    if (!text)
+        throw JournalError("A value holds an unknown escape: " + excerpt(value));
+    return std::move(*text);
 }
 
 using Section = std::map<std::string, std::string, std::less<>>;
@@ -208,7 +162,7 @@ int OrderJournal::photosSent() const
 std::string journalText(const OrderJournal& journal)
 {
     std::ostringstream out;
-    const auto line = [&out](std::string_view key, std::string_view value) { out << key << '=' << escaped(value) << '\n'; };
+    const auto line = [&out](std::string_view key, std::string_view value) { out << key << '=' << escapedText(value) << '\n'; };
     out << '[' << kOrderSection << "]\n";
     line("Wersja", kVersion);
     line("Serwer", journal.host);

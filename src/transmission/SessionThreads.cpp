@@ -1,12 +1,14 @@
 #include "transmission/SessionThreads.h"
 
 #include "common/Error.h"
+#include "net/FtpReply.h"
 #include "net/NetError.h"
 #include "net/TcpConnection.h"
 #include "transmission/PhotoQueue.h"
 #include "transmission/SessionsBoard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -27,7 +29,23 @@ struct Sessions {
     // Where the order's own session found the order directory (PWD): a further session whose server
     // put it in another home goes there by this path. None: by the directory's name.
     std::optional<std::string> orderPath;
+    // The sessions logged in (the order's own among them), and whether the server refused one.
+    std::atomic<int> loggedIn{1};
+    std::atomic<bool> refused{false};
 };
+
+// Whether what ended a further session's login is the server's limit of sessions: 421 (too many),
+// or 530 to the account the order's own session is logged in with.
+bool isSessionLimit(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const net::FtpError& refusal) {
+        return refusal.code() == 421 || refusal.code() == 530;
+    } catch (...) {
+        return false;
+    }
+}
 
 // Photos from the queue over one session until none is left for it, on a thread of its own. The
 // order's own session (first) goes on with the order afterwards, back in the order directory; every
@@ -52,11 +70,15 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
                 throw Error("Another directory than the order's");
         } catch (...) {
             // The server takes fewer sessions (or the order stops meanwhile): the others send the photos.
+            if (!ftp.isConnected() && isSessionLimit(std::current_exception()))
+                sessions.refused = true;
             ftp.disconnect();
             board.sessionEnded();
             return;
         }
     }
+    if (!first)
+        ++sessions.loggedIn;
     try {
         FtpSession upload(ftp, progress, sessions.order, sessions.copies, sessions.bytes);
         upload.joinOrder(journal.orderDirectory, sessions.madeDirectories,
@@ -152,6 +174,8 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
         }
         board.showUntilEveryoneEnded(progress);
     }
+    if (sessions.refused && order.sessionLimitFound)
+        order.sessionLimitFound(sessions.loggedIn);
     if (const std::exception_ptr error = board.error())
         std::rethrow_exception(error);
     if (const auto failure = board.failure())

@@ -362,6 +362,36 @@ TEST_F(OrderDeskTest, TheCustomersDataChoicesAndPhotoFolderAreKeptForTheNextStar
     EXPECT_EQ(desk->choices().paper, "Matowy");
 }
 
+// A photo folder an earlier version kept in a file of its own is taken over once.
+TEST_F(OrderDeskTest, ThePhotoFolderOfAnEarlierVersionIsTakenOver)
+{
+    writeFile(folder.file(".ostatni-katalog-zdjec"), folder.path() + "\n");
+    open();
+    EXPECT_EQ(desk->photoFolderToOpen(), folder.path());
+    EXPECT_EQ(parseProgramSettings(test::readFile(folder.file(".ustawienia-programu"))).lastPhotoFolder, folder.path());
+}
+
+// A server that refused a further login is remembered, by server and account, and the next orders
+// to it ask for no more sessions than it took; the laboratory's number stays the ceiling.
+TEST_F(OrderDeskTest, AServersLimitOfSessionsIsRememberedForTheNextOrders)
+{
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\nPort=2121\nPolaczenia=6\n"));
+    open();
+    transmission::Order first = desk->order();
+    EXPECT_EQ(first.sessions, 6);
+    ASSERT_TRUE(first.sessionLimitFound);
+    first.sessionLimitFound(2);
+
+    open();
+    EXPECT_EQ(desk->order().sessions, 2);
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\nPort=2122\nPolaczenia=6\n"));
+    open();
+    EXPECT_EQ(desk->order().sessions, 6) << "another server on the host";
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\nPort=2121\nPolaczenia=1\n"));
+    open();
+    EXPECT_EQ(desk->order().sessions, 1);
+}
+
 TEST_F(OrderDeskTest, ADownloadedListBringsItsPricesAndAFailureKeepsTheOldOne)
 {
     test::ScriptedHttpServer web;

@@ -170,16 +170,24 @@ TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToVsftpd)
     EXPECT_EQ(smtp.messages().size(), 1u);
 }
 
-TEST(SessionsRealServer, AServerThatTakesOneSessionGetsTheOrderOverIt)
+// A server that takes fewer sessions refuses the further logins (421): the order goes over those
+// it took, and the most it takes is told for the next orders.
+TEST(SessionsRealServer, AServerThatTakesFewerSessionsGetsTheOrderOverThoseItTookAndItsLimitIsTold)
 {
-    test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--ftp-sessions", "1"});
-    Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
-    test::TwentyPhotos order;
-    order.sendAndExpectArrived(sent, lab.ftpRoot());
-    const SessionsSeen server = seen(labEvents(lab));
-    EXPECT_EQ(server.logins, 1);
-    EXPECT_EQ(server.mostAtOnce, 1u);
-    EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+    for (const int limit : {1, 2}) {
+        SCOPED_TRACE(limit);
+        test::LocalLab lab({"--only", "ftp", "--only", "smtp", "--ftp-sessions", std::to_string(limit)});
+        Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
+        std::vector<int> told;
+        sent.sessionLimitFound = [&told](int sessions) { told.push_back(sessions); };
+        test::TwentyPhotos order;
+        order.sendAndExpectArrived(sent, lab.ftpRoot());
+        const SessionsSeen server = seen(labEvents(lab));
+        EXPECT_EQ(server.logins, limit);
+        EXPECT_EQ(server.mostAtOnce, static_cast<std::size_t>(limit));
+        EXPECT_EQ(server.photosEndedBeforeDescription, 20);
+        EXPECT_EQ(told, std::vector<int>{limit});
+    }
 }
 
 // Regression: a further session whose server put it in another home directory made the order
