@@ -49,13 +49,9 @@ wait_for_window() {
 
 mkdir -p "$work/program" "$work/photos"
 cp "$program_build/fotozam" "$work/program/"
-printf '[Dane]\r\nImie=Jan\r\nNazw=Kowalski\r\nAdr=ul. D\xb3uga 1\r\nMail=jan@example.pl\r\nTel=600100200\r\nOdbior=Osobisty\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\nPapier=B\xb3yszcz\xb9cy\r\n' > "$work/program/Ust.ini"
-photos=()
-for i in $(seq -w 1 30); do
-    # A JPEG's first marker, then noise: the program takes a file for what its bytes are.
-    { printf '\377\330\377'; head -c 2999997 /dev/urandom; } > "$work/photos/zdjecie_$i.jpg"
-    photos+=("$work/photos/zdjecie_$i.jpg")
-done
+write_customer_data "$work/program/Ust.ini"
+write_noise_photos "$work/photos"
+photos=("$work"/photos/zdjecie_*.jpg)
 
 inside "$here/run-with-lab.sh" "$work/program" "$work/lab" --lab-only > "$work/lab.log" 2>&1 &
 pids+=($!)
@@ -80,18 +76,16 @@ shot "1-form-with-30-photos"
 
 # A double-click on the first photo, then Uwagi typed into: the form must take the keys at once.
 xdotool windowactivate --sync "$form"
-uwagi() { import -window "$form" -crop 180x60+85+190 +repage "$work/uwagi-$1.png"; }
-uwagi before
+uwagi_picture "$form" before
 xdotool mousemove --window "$form" 220 332 click --repeat 2 --delay 80 1
 sleep 0.5
 xdotool mousemove --window "$form" 170 215 click 1
 xdotool type --delay 40 "Proszę o matowe"
 sleep 1
-uwagi after
+uwagi_picture "$form" after
 shot "2-typed-after-the-double-click"
 grep -q "^$work/photos/zdjecie_[0-9]*\.jpg\$" "$work/viewer-opened" 2>/dev/null || { echo "the viewer was not given the photo" >&2; exit 1; }
-changed=$(compare -metric AE "$work/uwagi-before.png" "$work/uwagi-after.png" null: 2>&1 || true)
-[ "${changed%% *}" -gt 50 ] || { echo "Uwagi did not take the keys ($changed pixels changed)" >&2; exit 1; }
+uwagi_changed before after || { echo "Uwagi did not take the keys" >&2; exit 1; }
 echo "the viewer was given the photo and never answered; Uwagi took the keys meanwhile"
 
 # The stacking order, bottom to top, by window id.

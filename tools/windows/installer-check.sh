@@ -130,18 +130,16 @@ form=$(first_window_matching "zamówienie odbitek")
 [ -n "$form" ] || fail "the form did not appear"
 sleep 3
 xdotool windowactivate --sync "$form"
-uwagi() { import -window "$form" -crop 180x60+85+190 +repage "$work/uwagi-$1.png"; }
-uwagi before
+uwagi_picture "$form" before
 xdotool mousemove --window "$form" 220 324 click --repeat 2 --delay 80 1
 sleep 3
 xdotool windowactivate --sync "$form"
 xdotool mousemove --window "$form" 170 215 click 1
 xdotool type --delay 40 "Proszę o matowe"
 sleep 1
-uwagi after
+uwagi_picture "$form" after
 shot windows-typed-after-the-double-click
-changed=$(compare -metric AE "$work/uwagi-before.png" "$work/uwagi-after.png" null: 2>&1 || true)
-[ "${changed%% *}" -gt 50 ] || fail "Uwagi did not take the keys after the double-click ($changed pixels changed)"
+uwagi_changed before after || fail "Uwagi did not take the keys after the double-click"
 xdotool windowactivate --sync "$form" key alt+F4
 for _ in $(seq 1 100); do pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || break; sleep 0.1; done
 ! pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || fail "Alt+F4 did not end the program after the double-click"
@@ -158,13 +156,11 @@ inside "$here/run-with-lab.sh" "$folder" "$work/lab" --lab-only > "$work/lab.log
 pids+=($!)
 for _ in $(seq 1 100); do [ -f "$folder/fsrv.ini" ] && break; sleep 0.1; done
 [ -f "$folder/fsrv.ini" ] || fail "the local laboratory did not start: $(cat "$work/lab.log")"
-printf '[Dane]\r\nImie=Jan\r\nNazw=Kowalski\r\nAdr=ul. D\xb3uga 1\r\nMail=jan@example.pl\r\nTel=600100200\r\nOdbior=Osobisty\r\n[Zdjecia]\r\nRozmiar=10,2x15,2\r\nPapier=B\xb3yszcz\xb9cy\r\n' > "$appdata/Ust.ini"
+write_customer_data "$appdata/Ust.ini"
 chown "$customer" "$appdata/Ust.ini"
+write_noise_photos "$work"
 order_photos=()
-for i in $(seq -w 1 30); do
-    { printf '\377\330\377'; head -c 2999997 /dev/urandom; } > "$work/zdjecie_$i.jpg"
-    order_photos+=("Z:$work/zdjecie_$i.jpg")
-done
+for photo in "$work"/zdjecie_*.jpg; do order_photos+=("Z:$photo"); done
 chown "$customer" "$work"/zdjecie_*.jpg
 inside runuser -u "$customer" -- env WINEPREFIX="$work/wine" WINEDEBUG=-all DISPLAY="$display" HOME="$work" \
     wine "C:\\Program Files\\Fotozam\\fotozam.exe" "${order_photos[@]}" > "$work/order.log" 2>&1 &
