@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Uses the real program as a customer would: under Xvfb with a window manager, an order of 30 photos
-# goes to the local laboratory over a slowed link (a network namespace of its own, 40 Mbit/s).
+# goes to the local laboratory over a slowed link (a network namespace of its own, 20 Mbit/s: the
+# order still goes while the window is minimised, restored and a second copy started, on a busy machine too).
 # First a double-click on a photo hands it to the desktop's viewer, one that never answers, and the
 # customer types into Uwagi meanwhile. Then the order goes: the form is minimised and restored five
 # times while it sends (the progress window must come back above it), the program is started a
@@ -29,7 +30,7 @@ trap cleanup EXIT
 ip netns add "$namespace"
 inside() { ip netns exec "$namespace" "$@"; }
 inside ip link set lo up mtu 1500
-inside tc qdisc add dev lo root tbf rate 40mbit burst 64kb latency 200ms
+inside tc qdisc add dev lo root tbf rate 20mbit burst 64kb latency 200ms
 
 . "$here/xvfb-desktop.sh"
 start_desktop "$display" 1280x800
