@@ -50,7 +50,7 @@ appdata="$drive/users/$customer/AppData/Roaming/Fotozam"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fotozam'
 
 start=$(date +%s.%N)
-as_customer wine "Z:$work/$(basename "$installer")" /S
+as_customer wine "Z:$work/$(basename "$installer")" /S || fail "the silent install ended with status $?"
 as_customer wineserver --wait
 echo "installed silently in $(awk "BEGIN { printf \"%.1f\", $(date +%s.%N) - $start }") s: $(find "$folder" -type f | wc -l) files," \
      "$(du -sh "$folder" | cut -f1) in C:\\Program Files\\Fotozam"
@@ -80,7 +80,7 @@ for _ in $(seq 1 300); do pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || 
 echo "the customer's files in %APPDATA%\\Fotozam: $(ls -A "$appdata" | tr '\n' ' ')"
 
 chmod -R u+w "$folder"
-as_customer wine "C:\\Program Files\\Fotozam\\Odinstaluj.exe" /S
+as_customer wine "C:\\Program Files\\Fotozam\\Odinstaluj.exe" /S || fail "the silent uninstall ended with status $?"
 as_customer wineserver --wait
 [ ! -e "$folder" ] || fail "left in Program Files: $(find "$folder" | head)"
 [ ! -e "$menu" ] || fail "the Start menu entry is left"
@@ -213,7 +213,7 @@ for _ in $(seq 1 100); do pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || 
 ! pgrep -u "$customer" -f 'fotozam\.exe' > /dev/null || fail "Alt+F4 did not end the program after the order"
 echo "Przerwij by the keyboard ended the order; $(find "$work/lab/ftp" -mindepth 2 -type f | wc -l) files had reached the server"
 
-as_customer wine "C:\\Program Files\\Fotozam\\Odinstaluj.exe" /S
+as_customer wine "C:\\Program Files\\Fotozam\\Odinstaluj.exe" /S || fail "the uninstall ended with status $?"
 as_customer wineserver --wait
 [ ! -e "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Fotozam" ] || fail "the chosen Start menu folder is left"
 echo "uninstalled: the entry and the Start menu folder chosen by hand are gone"
