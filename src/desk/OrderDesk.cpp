@@ -250,13 +250,17 @@ transmission::Order OrderDesk::order() const
     order.programDir = ownFolder_;
     order.ftp = {.host = ftp_.host, .port = ftp_.port, .user = ftp_.user, .password = ftp_.password, .tls = ftp_.tls};
     order.mail = mail_;
-    order.sessions = ftp_.sessions;
+    // The laboratory's number of sessions stays; without one the order finds its own.
+    order.sessions = ftp_.sessions.value_or(order::kDefaultFtpSessions);
+    order.mostSessions = ftp_.sessions.value_or(order::kMostFtpSessions);
     if (programSettings_) {
         // A server that refused a further login gets no more sessions than it took then.
         const ServerAccount account{ftp_.host, ftp_.port, ftp_.user};
         const std::map<ServerAccount, int> limits = programSettings_->current().sessionLimits;
-        if (const auto limit = limits.find(account); limit != limits.end())
+        if (const auto limit = limits.find(account); limit != limits.end()) {
             order.sessions = std::min(order.sessions, limit->second);
+            order.mostSessions = std::min(order.mostSessions, limit->second);
+        }
         order.sessionLimitFound = [settings = programSettings_, account](int sessions) {
             (void)settings->change([&](ProgramSettings& changed) { changed.sessionLimits[account] = sessions; });
         };

@@ -4,6 +4,7 @@
 // only read; and "Ust.ini", the customer's data and last choices, read at show and written at close
 // so that a returning customer finds the form filled in.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ inline constexpr std::string_view kCustomerDataName = "Ust.ini";
 inline constexpr std::string_view kBuiltInFtpHost = "ftp.fotolab.example";
 inline constexpr std::string_view kBuiltInWebHost = "www.fotolab.example";
 
-// How many FTP sessions an order's photos are shared out over, unless fsrv.ini says otherwise.
+// How many FTP sessions an order's photos are shared out over when fsrv.ini says nothing: it starts
+// with kDefaultFtpSessions and grows up to kMostFtpSessions while more of them send faster.
 inline constexpr int kDefaultFtpSessions = 3;
 inline constexpr int kMostFtpSessions = 8;
 
@@ -25,7 +27,7 @@ struct FtpAccount {
     std::string user;
     std::string password;
     bool tls = false;  // explicit FTPS
-    int sessions = kDefaultFtpSessions;
+    std::optional<int> sessions;  // the laboratory's fixed number; none: chosen as the order goes
 };
 
 struct ServerSettings {
@@ -41,7 +43,7 @@ int portOr(std::string_view text, int fallback);
 
 // [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21),
 // Tls ("yes": explicit FTPS; absent or "no": plain), Polaczenia (the FTP sessions, 1 to
-// kMostFtpSessions, a number beyond them taken as the nearest; default kDefaultFtpSessions) and Www ("host[:port]" over HTTP, port 80 by
+// kMostFtpSessions, a number beyond them taken as the nearest; absent or no number: none) and Www ("host[:port]" over HTTP, port 80 by
 // default, or "https://host[:port]", port 443 by default; default the built-in web host). A missing
 // file gives the defaults.
 ServerSettings readServerSettings(const std::string& path);

@@ -30,6 +30,9 @@ struct Order {
     // FTP sessions the photos are shared out over, at most order::kMostFtpSessions; 1 sends them one
     // after another in the list's order, over the order's own session.
     int sessions = 1;
+    // More sessions than sessions, up to this many, are added while photos remain and each addition
+    // raised the order's rate; no more than sessions: their number stays.
+    int mostSessions = 0;
     // The pauses before each new try after a broken connection; their number is the number of tries.
     std::vector<std::chrono::milliseconds> retryPauses = kRetryPauses;
     // The tries as a whole give up once no byte has moved (and no step went through) for this long,

@@ -131,8 +131,9 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
 
         const auto unsent = static_cast<int>(journal.photos.size()) - journal.photosSent();
         const int sessions = std::min(std::clamp(order.sessions, 1, order::kMostFtpSessions), unsent);
+        const int mostSessions = std::min(std::clamp(order.mostSessions, sessions, order::kMostFtpSessions), unsent);
         if (sessions > 1)
-            sendPhotosOverSessions(order, ftp, upload, journal, writer, copies, bytes, progress, sessions);
+            sendPhotosOverSessions(order, ftp, upload, journal, writer, copies, bytes, progress, sessions, mostSessions);
         else
             sendPhotosOneByOne(upload, journal, writer);
 

@@ -67,6 +67,12 @@ void PhotoQueue::sentAtStop(int number)
     writer_.changed(journal_);
 }
 
+int PhotoQueue::waiting() const
+{
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(waiting_.size());
+}
+
 void PhotoQueue::giveBack(int number)
 {
     const std::lock_guard lock(mutex_);

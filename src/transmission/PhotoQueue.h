@@ -39,9 +39,11 @@ public:
     void sentAtStop(int number);
     // Whether every photo is sent: a session still logging in has nothing left to do.
     bool allSent() const { return allSent_.load(std::memory_order_relaxed); }
+    // The photos no session has taken yet.
+    int waiting() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     OrderJournal& journal_;
     JournalWriter& writer_;

@@ -5,11 +5,12 @@
 #include "net/NetError.h"
 #include "net/TcpConnection.h"
 #include "transmission/PhotoQueue.h"
+#include "transmission/SessionGrowth.h"
 #include "transmission/SessionsBoard.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -29,9 +30,34 @@ struct Sessions {
     // Where the order's own session found the order directory (PWD): a further session whose server
     // put it in another home goes there by this path. None: by the directory's name.
     std::optional<std::string> orderPath;
-    // The sessions logged in (the order's own among them), and whether the server refused one.
-    std::atomic<int> loggedIn{1};
-    std::atomic<bool> refused{false};
+    // The sessions logged in now (the order's own among them), the most there were at once, and
+    // whether the server refused a further one.
+    std::mutex mutex{};
+    int loggedIn = 1;
+    int mostAtOnce = 1;
+    bool refused = false;
+
+    void loggedInOne()
+    {
+        const std::lock_guard lock(mutex);
+        mostAtOnce = std::max(mostAtOnce, ++loggedIn);
+    }
+    void loggedOutOne()
+    {
+        const std::lock_guard lock(mutex);
+        --loggedIn;
+    }
+    void refusedOne()
+    {
+        const std::lock_guard lock(mutex);
+        refused = true;
+    }
+    // The most sessions the server takes at once, once it refused one; 0 before.
+    int limitFound()
+    {
+        const std::lock_guard lock(mutex);
+        return refused ? mostAtOnce : 0;
+    }
 };
 
 // Whether what ended a further session's login is the server's limit of sessions: 421 (too many),
@@ -71,14 +97,14 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
         } catch (...) {
             // The server takes fewer sessions (or the order stops meanwhile): the others send the photos.
             if (!ftp.isConnected() && isSessionLimit(std::current_exception()))
-                sessions.refused = true;
+                sessions.refusedOne();
             ftp.disconnect();
             board.sessionEnded();
             return;
         }
     }
     if (!first)
-        ++sessions.loggedIn;
+        sessions.loggedInOne();
     try {
         FtpSession upload(ftp, progress, sessions.order, sessions.copies, sessions.bytes);
         upload.joinOrder(journal.orderDirectory, sessions.madeDirectories,
@@ -111,8 +137,10 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
     } catch (...) {
         board.fail(std::current_exception());
     }
-    if (!first)
+    if (!first) {
         ftp.disconnect();
+        sessions.loggedOutOne();
+    }
     board.sessionEnded();
 }
 
@@ -133,11 +161,12 @@ std::optional<std::string> orderPath(net::FtpClient& ftp)
 } // namespace
 
 // The photos over several sessions at once, each on a thread of its own, while this thread shows
-// what they tell; the order's own session among them. Returns once every session has ended, with
-// the first failure of any of them shown as the order's.
+// what they tell and adds sessions as SessionGrowth finds them worth it; the order's own session
+// among them. Returns once every session has ended, with the first failure of any of them shown as
+// the order's.
 void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession& upload, OrderJournal& journal,
                             JournalWriter& writer, const JpegCopies& copies, const OrderBytes& bytes, Progress& progress,
-                            int sessionCount)
+                            int sessionCount, int mostSessions)
 {
     std::vector<std::string> directories;
     for (const JournalPhoto& photo : journal.photos)
@@ -147,15 +176,14 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
     if (upload.failed())
         return;
 
+    mostSessions = std::max(mostSessions, sessionCount);
     OrderBytes start = bytes;
     start.photo = journal.photosSent();
-    SessionsBoard board(static_cast<std::size_t>(sessionCount), start);
+    SessionsBoard board(static_cast<std::size_t>(mostSessions), start);
     PhotoQueue queue(journal, writer, [&board] { return board.stopping(); });
     Sessions sessions{order, journal, upload.madeDirectories(), queue, board, copies,
                       OrderBytes{.photos = start.photos, .total = start.total}, upload.start(), orderPath(ftp)};
     std::vector<std::unique_ptr<net::FtpClient>> others;
-    for (int i = 1; i < sessionCount; ++i)
-        others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
     {
         std::vector<std::jthread> threads;
         // However this thread leaves (a customer's stop from its wait hook), every session ends first.
@@ -168,14 +196,26 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
                 threads.clear();
             }
         } stopAndJoin{board, threads};
-        for (int i = 0; i < sessionCount; ++i) {
-            net::FtpClient& session = i == 0 ? ftp : *others[static_cast<std::size_t>(i) - 1];
-            threads.emplace_back(sendFromSession, std::ref(sessions), std::ref(session), i == 0, static_cast<std::size_t>(i));
-        }
-        board.showUntilEveryoneEnded(progress);
+        const auto startSession = [&] {
+            const bool first = threads.empty();
+            if (!first)
+                others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
+            board.sessionStarted();
+            threads.emplace_back(sendFromSession, std::ref(sessions), std::ref(first ? ftp : *others.back()), first,
+                                 threads.size());
+        };
+        for (int i = 0; i < sessionCount; ++i)
+            startSession();
+        SessionGrowth growth(sessionCount, mostSessions);
+        board.showUntilEveryoneEnded(progress, [&](std::uint64_t sent) {
+            if (sessions.limitFound() > 0)
+                growth.refused();
+            for (int added = growth.toAdd(std::chrono::steady_clock::now(), sent, queue.waiting()); added > 0; --added)
+                startSession();
+        });
     }
-    if (sessions.refused && order.sessionLimitFound)
-        order.sessionLimitFound(sessions.loggedIn);
+    if (const int limit = sessions.limitFound(); limit > 0 && order.sessionLimitFound)
+        order.sessionLimitFound(limit);
     if (const std::exception_ptr error = board.error())
         std::rethrow_exception(error);
     if (const auto failure = board.failure())

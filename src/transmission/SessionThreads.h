@@ -16,12 +16,14 @@
 
 namespace fotozam::transmission {
 
-// Sends the photos the journal has not marked sent over sessionCount sessions, ftp and upload being
-// the order's own (logged in, in the order directory), after making their folder directories there.
-// Returns once every session has ended, the order's own back in the order directory; a failure is
-// shown through upload (failed() tells), an error no session handles is thrown.
+// Sends the photos the journal has not marked sent over sessionCount sessions, growing to at most
+// mostSessions while more of them send faster, ftp and upload being the order's own (logged in, in
+// the order directory), after making their folder directories there. Returns once every session has
+// ended, the order's own back in the order directory; a failure is shown through upload (failed()
+// tells), an error no session handles is thrown. A server that refused a further login is told to
+// the order's sessionLimitFound with the sessions it had let in then.
 void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession& upload, OrderJournal& journal,
                             JournalWriter& writer, const JpegCopies& copies, const OrderBytes& bytes, Progress& progress,
-                            int sessionCount);
+                            int sessionCount, int mostSessions);
 
 } // namespace fotozam::transmission

@@ -6,7 +6,10 @@
 
 namespace fotozam::transmission {
 
-SessionsBoard::SessionsBoard(std::size_t sessions, OrderBytes start) : start_(start), sent_(sessions), waiting_(sessions) {}
+SessionsBoard::SessionsBoard(std::size_t mostSessions, OrderBytes start)
+    : start_(start), sent_(mostSessions), waiting_(mostSessions)
+{
+}
 
 void SessionsBoard::SessionProgress::status(const std::string& text)
 {
@@ -57,6 +60,12 @@ void SessionsBoard::stopWith(std::optional<Failure> failure, std::exception_ptr 
     news_.notify_all();
 }
 
+void SessionsBoard::sessionStarted()
+{
+    const std::lock_guard lock(mutex_);
+    ++started_;
+}
+
 void SessionsBoard::sessionEnded()
 {
     const std::lock_guard lock(mutex_);
@@ -64,7 +73,7 @@ void SessionsBoard::sessionEnded()
     news_.notify_all();
 }
 
-void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
+void SessionsBoard::showUntilEveryoneEnded(Progress& shown, const Look& look)
 {
     // Bytes come after every piece of every session: they are summed at this pace, not each told.
     constexpr auto kLook = std::chrono::milliseconds(5);
@@ -74,9 +83,9 @@ void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
         std::size_t running = 0;
         {
             std::unique_lock lock(mutex_);
-            news_.wait_for(lock, kLook, [&] { return !lines_.empty() || ended_ == sent_.size(); });
+            news_.wait_for(lock, kLook, [&] { return !lines_.empty() || ended_ == started_; });
             lines.swap(lines_);
-            running = sent_.size() - ended_;
+            running = started_ - ended_;
         }
         for (const Line& line : lines) {
             if (line.ofPhoto) {
@@ -99,6 +108,7 @@ void SessionsBoard::showUntilEveryoneEnded(Progress& shown)
         }
         if (running == 0)
             return;
+        look(now.sent - start_.sent);
         net::pauseLikeAWait(std::chrono::milliseconds(0));
     }
 }

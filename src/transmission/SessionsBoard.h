@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ public:
         std::string detail;
     };
 
-    // start: where the order stood when the sessions began (its photos sent and their bytes).
-    SessionsBoard(std::size_t sessions, OrderBytes start);
+    // start: where the order stood when the sessions began (its photos sent and their bytes);
+    // mostSessions: how many may be started, each numbered from 0 in the order started.
+    SessionsBoard(std::size_t mostSessions, OrderBytes start);
 
     // One session's Progress, for its thread only: its bytes count from 0 over the photos it sends.
     class SessionProgress final : public Progress {
@@ -51,12 +53,16 @@ public:
     void stop();
     // An error a session cannot handle (the journal cannot be written); the first one is kept.
     void fail(std::exception_ptr error);
-    // Called by each session's thread as its last step.
+    // Called on the order's thread before a session's thread starts, and by that thread as its last
+    // step.
+    void sessionStarted();
     void sessionEnded();
 
     // On the order's thread: shows what the sessions tell, calling the thread's wait hook meanwhile
-    // (which may throw, a customer's stop), until every session has ended.
-    void showUntilEveryoneEnded(Progress& shown);
+    // (which may throw, a customer's stop) and looking, with the bytes the sessions have sent so far
+    // (which may start sessions), until every session started has ended.
+    using Look = std::function<void(std::uint64_t sentBySessions)>;
+    void showUntilEveryoneEnded(Progress& shown, const Look& look);
 
     std::optional<Failure> failure() const;
     std::exception_ptr error() const;
@@ -76,6 +82,7 @@ private:
     std::deque<Line> lines_;
     std::optional<Failure> failure_;
     std::exception_ptr error_;
+    std::size_t started_ = 0;
     std::size_t ended_ = 0;
     int photosBegun_ = 0;
     std::atomic<bool> stopping_{false};

@@ -378,7 +378,7 @@ TEST_F(OrderDeskTest, AServersLimitOfSessionsIsRememberedForTheNextOrders)
     writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\nPort=2121\nPolaczenia=6\n"));
     open();
     transmission::Order first = desk->order();
-    EXPECT_EQ(first.sessions, 6);
+    EXPECT_EQ(std::pair(first.sessions, first.mostSessions), std::pair(6, 6));
     ASSERT_TRUE(first.sessionLimitFound);
     first.sessionLimitFound(2);
 
@@ -390,6 +390,23 @@ TEST_F(OrderDeskTest, AServersLimitOfSessionsIsRememberedForTheNextOrders)
     writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\nPort=2121\nPolaczenia=1\n"));
     open();
     EXPECT_EQ(desk->order().sessions, 1);
+    EXPECT_EQ(desk->order().mostSessions, 1);
+}
+
+// Without the laboratory's number the sessions start at three and may grow to eight, or to the
+// server's limit once it is known.
+TEST_F(OrderDeskTest, WithoutTheLaboratorysNumberTheSessionsGrowUpToTheServersLimit)
+{
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nHost=ftp.lab.example\n"));
+    open();
+    transmission::Order first = desk->order();
+    EXPECT_EQ(std::pair(first.sessions, first.mostSessions), std::pair(3, 8));
+    first.sessionLimitFound(5);
+    open();
+    EXPECT_EQ(std::pair(desk->order().sessions, desk->order().mostSessions), std::pair(3, 5));
+    desk->order().sessionLimitFound(1);
+    open();
+    EXPECT_EQ(std::pair(desk->order().sessions, desk->order().mostSessions), std::pair(1, 1));
 }
 
 TEST_F(OrderDeskTest, ADownloadedListBringsItsPricesAndAFailureKeepsTheOldOne)

@@ -21,14 +21,14 @@ TEST(ServerSettings, AMissingFileGivesTheBuiltInServersAndTheFixedAccount)
     EXPECT_EQ(settings.ftp.password, "wilmrot4kan");
     EXPECT_EQ(settings.webHost, "www.fotolab.example");
     EXPECT_EQ(settings.webPort, 80);
-    EXPECT_EQ(settings.ftp.sessions, 3);
+    EXPECT_EQ(settings.ftp.sessions, std::nullopt);
 }
 
 TEST(ServerSettings, TheSessionsAreOneToEight)
 {
-    const std::pair<std::string, int> cases[] = {
-        {"1", 1}, {"5", 5}, {"8", 8}, {"9", 8}, {"100", 8}, {"0", 1}, {"-2", 1}, {"", 3}, {"trzy", 3}, {"2x", 3}, {" 4 ", 4},
-        {"99999999999", 8}, {"-99999999999", 1},
+    const std::pair<std::string, std::optional<int>> cases[] = {
+        {"1", 1}, {"5", 5}, {"8", 8}, {"9", 8}, {"100", 8}, {"0", 1}, {"-2", 1}, {"", std::nullopt}, {"trzy", std::nullopt},
+        {"2x", std::nullopt}, {" 4 ", 4}, {"99999999999", 8}, {"-99999999999", 1},
     };
     for (const auto& [text, sessions] : cases) {
         TempFolder folder;

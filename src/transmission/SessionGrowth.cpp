@@ -1,0 +1,39 @@
+#include "transmission/SessionGrowth.h"
+
+#include <algorithm>
+
+namespace fotozam::transmission {
+
+int SessionGrowth::toAdd(Clock::time_point now, std::uint64_t sent, int waitingPhotos)
+{
+    if (done_ || running_ >= most_)
+        return 0;
+    if (!started_) {
+        if (sent == 0)
+            return 0;
+        started_ = true;
+        windowStart_ = now;
+        windowSent_ = sent;
+        return 0;
+    }
+    const auto elapsed = now - windowStart_;
+    if (elapsed < kWindow)
+        return 0;
+    // A session that left gives its photo's bytes back: the sum may fall.
+    const double rate = static_cast<double>(sent > windowSent_ ? sent - windowSent_ : 0)
+                        / std::chrono::duration<double>(elapsed).count();
+    windowStart_ = now;
+    windowSent_ = sent;
+    if (rateBefore_ > 0 && rate < rateBefore_ * 1.1) {
+        done_ = true;
+        return 0;
+    }
+    rateBefore_ = rate;
+    const int added = std::min({running_, most_ - running_, waitingPhotos});
+    if (added <= 0)
+        return 0;
+    running_ += added;
+    return added;
+}
+
+} // namespace fotozam::transmission
