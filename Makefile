@@ -64,7 +64,7 @@ test: build
 	elif [ $$status != 0 ]; then exit $$status; fi; \
 	tests/e2e/package-check.sh $(BUILD_DIR)/package $$old
 
-bench: PACKAGES += libjpeg-turbo-progs libheif-examples
+bench: PACKAGES += libjpeg-turbo-progs libheif-examples lftp
 bench: deps
 	cmake --preset release
 	cmake --build --preset release

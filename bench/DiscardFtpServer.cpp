@@ -220,6 +220,17 @@ void serve(int fd)
                 sizes[line.substr(line.find(' ') + 1)] = bytes;
             }
             control.write("226 Transfer complete\r\n");
+        } else if ((verb == "LIST" || verb == "NLST") && passive >= 0) {
+            // Every directory is empty: a mirroring client finds nothing to skip.
+            control.write("150 Here comes the listing\r\n");
+            const int data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
+            ::close(passive);
+            passive = -1;
+            if (data >= 0)
+                ::close(data);
+            control.write("226 Listing sent\r\n");
+        } else if (verb == "PWD") {
+            control.write("257 \"/\" is the current directory\r\n");
         } else if (verb == "QUIT") {
             control.write("221 Goodbye\r\n");
             break;

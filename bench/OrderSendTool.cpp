@@ -3,7 +3,8 @@
 //
 //   order_send_tool [--sessions N] [FTP_HOST:]FTP_PORT SMTP_PORT PROGRAM_FOLDER FILE…
 //
-// Over as many FTP sessions as the program uses when fsrv.ini says nothing, unless told otherwise. The FTP server is on 127.0.0.1 unless named, the
+// Over as many FTP sessions as the program uses when fsrv.ini says nothing (growing while they send
+// faster), unless told a fixed number. The FTP server is on 127.0.0.1 unless named, the
 // mail server on 127.0.0.1. Every file is a loose
 // photo with one print. Prints the seconds from the window's opening to its
 // closing, what the customer waits.
@@ -26,9 +27,10 @@ int main(int argc, char* argv[])
 {
     using namespace fotozam;
     int sessions = order::kDefaultFtpSessions;
+    int mostSessions = order::kMostFtpSessions;
     int first = 1;
     if (argc > 2 && std::string(argv[1]) == "--sessions") {
-        sessions = std::stoi(argv[2]);
+        sessions = mostSessions = std::stoi(argv[2]);
         first = 3;
     }
     if (argc < first + 4) {
@@ -44,6 +46,7 @@ int main(int argc, char* argv[])
     if (colon != std::string::npos)
         order.ftp.host = ftp.substr(0, colon);
     order.sessions = sessions;
+    order.mostSessions = mostSessions;
     order::PhotoList photos;
     for (int i = first + 3; i < argc; ++i) {
         photos.append();

@@ -16,9 +16,15 @@ another in one login. The figures are shares of the measured rate, and our time 
   wan-300mbit-20ms-of-link, wan-20mbit-40ms-of-link, wan-1000mbit-5ms-of-link: three sessions
   wan-300mbit-20ms-vs-curl: three sessions against curl
 
+On the 300 Mbit/s link, an order of 200 photos of 1 MiB over the sessions the program chooses by
+itself, and lftp's `mirror -R --parallel=8` of the same photos, in turns (medians of --small-rounds):
+
+  order-200x1mib-300-20-of-link: ours as a share of the link
+  order-200x1mib-vs-lftp: our time over lftp's
+
 Root only (network namespaces), skipped otherwise. One round a link: the 20 Mbit/s link alone takes
 about 17 minutes. --photos N sends fewer photos for a quick look (the shares hardly change).
-Usage: wan_bench.py BENCH_BUILD_FOLDER [--photos N] [--link MBIT/MS]… [--sessions N…]
+Usage: wan_bench.py BENCH_BUILD_FOLDER [--photos N] [--link MBIT/MS]… [--sessions N…] [--small-rounds N]
 [--order-tool ORDER_TOOL]  (ORDER_TOOL: another build's order_send_tool, to compare with; it must
 take --sessions)
 """
@@ -26,6 +32,7 @@ take --sessions)
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -91,38 +98,90 @@ def curl_upload(files, server_port):
             "ftp://scjsxrr:wilmrot4kan@%s:%d/" % (LABORATORY, server_port)]
 
 
+class Far:
+    """A link with the discarding FTP server at its far end and the local laboratory's mail server on
+    the customer's side; the link's rate (bits/s) and round trip (s) measured."""
+
+    def __init__(self, build, work, megabits, round_trip_ms):
+        self.link = Link(build, megabits, round_trip_ms)
+        self.server = self.lab = None
+        try:
+            self.server = DiscardServer(build, [], self.link.inside(self.link.laboratory, []), LABORATORY)
+            self.lab = subprocess.Popen(self.link.inside(self.link.customer, [
+                "/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"), "--only", "smtp"]), stdout=subprocess.PIPE)
+            self.smtp = json.loads(self.lab.stdout.readline())["ports"]["smtp"]
+            # About three seconds of the link.
+            stream_mib = min(max(megabits * 3 // 8, 8), 384)
+            stream = os.path.join(work, "stream.bin")
+            make_file(stream, stream_mib * MIB)
+            self.round_trip = float(subprocess.check_output(self.inside([
+                "/usr/bin/python3", "-c", ROUND_TRIP, LABORATORY, str(self.server.port)])))
+            stream_seconds = min(float(subprocess.check_output(self.inside([
+                os.path.join(build, "ftp_upload_tool"), "limit", LABORATORY, str(self.server.sink), stream]))) for _ in range(2))
+            self.rate = stream_mib * MIB * 8 / stream_seconds
+        except BaseException:
+            self.close()
+            raise
+
+    def inside(self, command):
+        """The command run on the customer's side of the link."""
+        return self.link.inside(self.link.customer, command)
+
+    def order(self, sender, program, photos, sessions=None):
+        """Seconds of our order; over the program's own choice of sessions unless given."""
+        chosen = [] if sessions is None else ["--sessions", str(sessions)]
+        return run([sender, *chosen, "%s:%d" % (LABORATORY, self.server.port), str(self.smtp), program, *photos],
+                   self.inside([]))[0]
+
+    def close(self):
+        if self.server:
+            self.server.stop()
+        if self.lab:
+            self.lab.terminate()
+            self.lab.wait()
+        self.link.close()
+
+
 def measure(build, sender, work, megabits, round_trip_ms, photos, session_counts):
     """The measured rate (bits/s) and round trip (s), and the seconds of each way of sending."""
-    link = Link(build, megabits, round_trip_ms)
-    server = lab = None
+    far = Far(build, work, megabits, round_trip_ms)
     try:
-        server = DiscardServer(build, [], link.inside(link.laboratory, []), LABORATORY)
-        lab = subprocess.Popen(link.inside(link.customer, ["/usr/bin/python3", LAB, "--folder", os.path.join(work, "lab"),
-                                                           "--only", "smtp"]), stdout=subprocess.PIPE)
-        smtp = json.loads(lab.stdout.readline())["ports"]["smtp"]
-        # About three seconds of the link.
-        stream_mib = min(max(megabits * 3 // 8, 8), 384)
-        stream = os.path.join(work, "stream.bin")
-        make_file(stream, stream_mib * MIB)
-        round_trip = float(subprocess.check_output(link.inside(link.customer, ["/usr/bin/python3", "-c", ROUND_TRIP, LABORATORY,
-                                                                              str(server.port)])))
-        stream_seconds = min(float(subprocess.check_output(link.inside(link.customer, [
-            os.path.join(build, "ftp_upload_tool"), "limit", LABORATORY, str(server.sink), stream]))) for _ in range(2))
-        rate = stream_mib * MIB * 8 / stream_seconds
         program = os.path.join(work, "program")
         seconds = {}
         for sessions in session_counts:
-            seconds["ours-%d" % sessions] = run([sender, "--sessions", str(sessions), "%s:%d" % (LABORATORY, server.port), str(smtp),
-                                                 program, *photos], link.inside(link.customer, []))[0]
-        seconds["curl"] = run(curl_upload(photos, server.port), link.inside(link.customer, []))[0]
-        return rate, round_trip, seconds
+            seconds["ours-%d" % sessions] = far.order(sender, program, photos, sessions)
+        seconds["curl"] = run(curl_upload(photos, far.server.port), far.inside([]))[0]
+        return far.rate, far.round_trip, seconds
     finally:
-        if server:
-            server.stop()
-        if lab:
-            lab.terminate()
-            lab.wait()
-        link.close()
+        far.close()
+
+
+def lftp_mirror(folder, server_port):
+    """lftp sending a folder's files over eight connections, as its users send many files."""
+    return ["lftp", "-c", "set ftp:ssl-allow no; set ftp:passive-mode on; open -u scjsxrr,wilmrot4kan ftp://%s:%d; "
+            "mirror -R --parallel=8 %s /zamowienie" % (LABORATORY, server_port, folder)]
+
+
+def measure_small_photos(build, sender, work, count, rounds):
+    """An order of count photos of 1 MiB over the 300 Mbit/s, 20 ms link, over the sessions the
+    program chooses, and lftp's mirror of the same photos, in turns: the link's rate and the medians."""
+    folder = os.path.join(work, "small")
+    os.makedirs(folder)
+    photos = [os.path.join(folder, "IMG_%04d.jpg" % i) for i in range(count)]
+    make_file(photos[0], MIB)
+    for path in photos[1:]:
+        os.link(photos[0], path)
+    far = Far(build, work, 300, 20)
+    try:
+        program = os.path.join(work, "program-small")
+        os.makedirs(program)
+        ours, lftp = [], []
+        for _ in range(rounds):
+            ours.append(far.order(sender, program, photos))
+            lftp.append(run(lftp_mirror(folder, far.server.port), far.inside([]))[0])
+        return far.rate, statistics.median(ours), statistics.median(lftp)
+    finally:
+        far.close()
 
 
 def main():
@@ -132,6 +191,7 @@ def main():
     parser.add_argument("--order-tool")
     parser.add_argument("--link", action="append", help="only this link, MBIT/MS (one of the three)")
     parser.add_argument("--sessions", type=int, nargs="+", default=[1, 3], help="ours over these numbers of sessions")
+    parser.add_argument("--small-rounds", type=int, default=3, help="rounds of the order of 200 photos of 1 MiB (0: none)")
     args = parser.parse_args()
     sender = args.order_tool or os.path.join(args.build, "order_send_tool")
     if os.geteuid() != 0:
@@ -162,6 +222,13 @@ def main():
                 summary.append("%s-one-session-of-link: %.2f" % (tag, payload_bits / seconds["ours-1"] / rate))
             if (megabits, round_trip_ms) == (300, 20) and "ours-3" in seconds:
                 summary.append("%s-vs-curl: %.2f (goal: <= 0.7)" % (tag, seconds["ours-3"] / seconds["curl"]))
+        if args.small_rounds and (not args.link or "300/20" in args.link):
+            rate, ours, lftp = measure_small_photos(args.build, sender, work, 200, args.small_rounds)
+            bits = 200 * MIB * 8
+            print("200 photos of 1 MiB, medians of %d: ours %.2f s (%.2f of the link), lftp mirror --parallel=8 %.2f s (%.2f)"
+                  % (args.small_rounds, ours, bits / ours / rate, lftp, bits / lftp / rate))
+            summary.append("order-200x1mib-300-20-of-link: %.2f (goal: >= 0.75)" % (bits / ours / rate))
+            summary.append("order-200x1mib-vs-lftp: %.2f (goal: <= 0.85)" % (ours / lftp))
         print()
         print("Summary")
         print("\n".join(summary))

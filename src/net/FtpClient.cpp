@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace fotozam::net {
 namespace {
@@ -18,6 +19,7 @@ constexpr std::chrono::milliseconds kQuitReplyWait{10};
 // silent too, and the wait already spent is the one promised.
 constexpr std::chrono::milliseconds kReplyAfterDataFailure{2000};
 constexpr std::chrono::milliseconds kConfirmationAfterStop{2000};
+constexpr std::chrono::milliseconds kSecondReplyWait{3000};
 
 // A wait as a person reads it: "60 s", or "300 ms" for a short one.
 std::string waitText(std::chrono::milliseconds wait)
@@ -157,10 +159,39 @@ std::optional<std::string> FtpClient::currentDirectory()
     return cp1250::toUtf8(*directory);
 }
 
-std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name)
+std::optional<std::uint64_t> FtpClient::remoteSize(const std::string& name, bool uploadFollows)
 {
-    send("SIZE", name);
-    const FtpReply reply = readReply(settings_.replyTimeout);
+    if (!uploadFollows || !pipelining() || hasCapability(capabilities_, "PRET")) {
+        send("SIZE", name);
+        return sizeOf(readReply(settings_.replyTimeout));
+    }
+    // Both lines in one write: the server has the PASV as soon as it has answered the SIZE.
+    sendLines(commandLine("SIZE", name) + commandLine("PASV", ""));
+    FtpReply size = readReply(settings_.replyTimeout);
+    const bool outOfOrder = size.code == 227;
+    FtpReply pasv;
+    try {
+        // The second reply follows the first at once; a server that dropped the second command
+        // would otherwise hold the order up for the whole reply time-out.
+        const auto second = std::min(settings_.replyTimeout, kSecondReplyWait);
+        if (outOfOrder)
+            pasv = std::exchange(size, readReply(second));
+        else
+            pasv = readReply(second);
+    } catch (...) {
+        stopPipelining();
+        throw;
+    }
+    if (pasv.code == 227)
+        passiveAhead_ = PassivePort{parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port,
+                                    std::chrono::steady_clock::now()};
+    if (outOfOrder || size.code != 213 || pasv.code != 227)
+        stopPipelining();
+    return sizeOf(size);
+}
+
+std::optional<std::uint64_t> FtpClient::sizeOf(const FtpReply& reply)
+{
     if (reply.code == 500 || reply.code == 502)
         offersSize_ = false;
     if (reply.code == 500 || reply.code == 502 || reply.code == 550)
@@ -233,14 +264,20 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
     if (!isConnected())
         throw NetError("Not connected");
 
-    if (hasCapability(capabilities_, "PRET")) {
+    std::optional<PassivePort> ahead = std::exchange(passiveAhead_, std::nullopt);
+    if (ahead && std::chrono::steady_clock::now() - ahead->given > kPassiveKeptFor)
+        ahead.reset();
+    if (!ahead && hasCapability(capabilities_, "PRET")) {
         send("PRET", "APPE " + name);
         readReply(settings_.replyTimeout);
     }
-    const FtpReply pasv = command("PASV", "", {227});
     // Data goes to the control connection's peer: a server behind NAT names an address we cannot
     // reach, and a hostile reply could aim the photos anywhere.
-    const int port = parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port;
+    const auto passivePort = [&] {
+        const FtpReply pasv = command("PASV", "", {227});
+        return parsePasvReply(pasv.lines.empty() ? "" : pasv.lines.front()).port;
+    };
+    const int port = ahead ? ahead->port : passivePort();
 
     send("APPE", name);
     // From here on the server may hold a part of the file.
@@ -252,6 +289,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         // A server or network that stops taking the data must not stop the program for ever.
         data->setStallTimeout(settings_.replyTimeout);
     } catch (const NetError& error) {
+        if (ahead)
+            stopPipelining();
         throwWithQuickReply(error);
     }
     const FtpReply opening = readReply(settings_.replyTimeout);
@@ -355,11 +394,22 @@ void FtpClient::disconnect() noexcept
 
 void FtpClient::send(const std::string& command, const std::string& argument)
 {
+    sendLines(commandLine(command, argument));
+}
+
+std::string FtpClient::commandLine(const std::string& command, const std::string& argument)
+{
     if (argument.find_first_of("\r\n") != std::string::npos)
         throw FtpError("A name holds a line break: " + argument);
+    return command + (argument.empty() ? "" : " " + cp1250::fromUtf8(argument)) + "\r\n";
+}
+
+void FtpClient::sendLines(const std::string& lines)
+{
     if (!isConnected())
         throw NetError("Not connected");
-    control_->writeAll(command + (argument.empty() ? "" : " " + cp1250::fromUtf8(argument)) + "\r\n");
+    passiveAhead_.reset();
+    control_->writeAll(lines);
 }
 
 FtpReply FtpClient::readReply(std::chrono::milliseconds timeout)

@@ -10,9 +10,11 @@
 #include "net/TcpConnection.h"
 #include "net/Tls.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +37,15 @@ public:
         bool tls = false;
         // A laboratory's own certificate, trusted besides the system's roots (see Tls.h).
         std::string trustedCertificateFile = "";
+        // Shared by the sessions of one order: while true, a size check asked with the next upload
+        // in view carries that upload's "PASV" in the same write; the first reply out of order, or
+        // any failure among the two, sets it false for them all. None: one command at a time.
+        std::shared_ptr<std::atomic<bool>> pipelining = nullptr;
     };
 
     explicit FtpClient(Settings settings);
+
+    const Settings& settings() const { return settings_; }
 
     bool isConnected() const { return control_.has_value() && control_->isOpen(); }
 
@@ -76,8 +84,14 @@ public:
                 const SentBytes& sentBytes = {});
 
     // "SIZE name" in the binary type: 213 gives the size; 550 (no such file, or a size the server
-    // will not tell) and 500 and 502 (no SIZE on this server) give none: not known.
-    std::optional<std::uint64_t> remoteSize(const std::string& name);
+    // will not tell) and 500 and 502 (no SIZE on this server) give none: not known. With
+    // uploadFollows, while the settings' pipelining holds and the server asks for no "PRET", "PASV"
+    // goes in the same write: the next append, when it comes within kPassiveKeptFor and no other
+    // command came between, uses its 227 instead of asking again. Replies are read in order: a 227
+    // first is taken for the PASV's (the size's reply then follows); any reply but 213 and 227 where
+    // they belong switches pipelining off.
+    std::optional<std::uint64_t> remoteSize(const std::string& name, bool uploadFollows = false);
+    static constexpr std::chrono::seconds kPassiveKeptFor{5};
     // Whether the server tells sizes: it lists SIZE among its capabilities and has not refused the
     // command (500, 502) since the login.
     bool offersSize() const { return offersSize_; }
@@ -101,8 +115,18 @@ public:
 
 private:
     // Sends one command line; names go out as code page 1250 bytes. Throws FtpError for an
-    // argument holding CR or LF, before anything is sent.
+    // argument holding CR or LF, before anything is sent. A passive port asked ahead is given up.
     void send(const std::string& command, const std::string& argument = "");
+    static std::string commandLine(const std::string& command, const std::string& argument);
+    void sendLines(const std::string& lines);
+    // The size's reply read as remoteSize reads it.
+    std::optional<std::uint64_t> sizeOf(const FtpReply& reply);
+    bool pipelining() const { return settings_.pipelining && settings_.pipelining->load(); }
+    void stopPipelining() const
+    {
+        if (settings_.pipelining)
+            settings_.pipelining->store(false);
+    }
     // Throws TimeoutError when no whole reply came within the timeout.
     FtpReply readReply(std::chrono::milliseconds timeout);
     std::optional<FtpReply> readReplyIfAny(std::chrono::milliseconds timeout);
@@ -126,6 +150,12 @@ private:
     std::vector<std::string> capabilities_;
     bool offersSize_ = false;
     std::optional<std::chrono::milliseconds> loginLimit_;
+    // The data port of a "PASV" asked ahead of the next upload, and when its reply came.
+    struct PassivePort {
+        int port = 0;
+        std::chrono::steady_clock::time_point given;
+    };
+    std::optional<PassivePort> passiveAhead_;
 };
 
 } // namespace fotozam::net

@@ -134,7 +134,7 @@ void FtpSession::leaveFolderDirectory(const char* message)
     step(message, "Katalog: " + current_, [&](bool) { goTo(""); });
 }
 
-void FtpSession::sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay)
+void FtpSession::sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay, bool nextHere)
 {
     photoStatus_ = "Zapisuję plik " + fileNamePart(photo.path) + " na serwer";
     progress_.fileStatus(photoStatus_);
@@ -143,7 +143,7 @@ void FtpSession::sendPhoto(int number, const JournalPhoto& photo, bool wasUnderW
     const bool changed = wasUnderWay && (!unchangedSinceBegun(photo) || copies_.madeNow(number));
     const std::string source = copies_.source(number);
     try {
-        send(source, photo.path, photo.name, wasUnderWay, changed, [&](std::uint64_t held) {
+        send(source, photo.path, photo.name, wasUnderWay, changed, nextHere, [&](std::uint64_t held) {
             if (before + held > bytes_.sent)
                 moved_ = time_.now();
             bytes_.sent = before + held;
@@ -162,7 +162,7 @@ void FtpSession::sendPhoto(int number, const JournalPhoto& photo, bool wasUnderW
 
 void FtpSession::sendDescription(const std::string& localCopy, bool wasUnderWay)
 {
-    send(localCopy, localCopy, std::string(kDescriptionFileName), wasUnderWay, false, {});
+    send(localCopy, localCopy, std::string(kDescriptionFileName), wasUnderWay, false, false, {});
 }
 
 // Made from the order directory (the session stays there).
@@ -188,7 +188,7 @@ void FtpSession::makeFolderDirectory(const std::string& directory)
 // then holds must be the local file's size: one told otherwise is deleted and sent whole once
 // more, and one told otherwise again fails the step, naming the file the customer knows (shown).
 void FtpSession::send(const std::string& localPath, const std::string& shown, const std::string& remoteName,
-                      bool wasUnderWay, bool changed, const net::FtpClient::SentBytes& sentBytes)
+                      bool wasUnderWay, bool changed, bool nextHere, const net::FtpClient::SentBytes& sentBytes)
 {
     const std::string directory = current_;
     bool sentWholeAgain = false;
@@ -211,13 +211,13 @@ void FtpSession::send(const std::string& localPath, const std::string& shown, co
             return;
         // A size the server will not tell (550: an account that may upload but not look) is no
         // difference: only a size told otherwise is.
-        const auto heldOtherwise = [&]() -> std::optional<std::uint64_t> {
-            const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName);
+        const auto heldOtherwise = [&](bool uploadFollows) -> std::optional<std::uint64_t> {
+            const std::optional<std::uint64_t> held = ftp_.remoteSize(remoteName, uploadFollows);
             return held && *held != size ? held : std::nullopt;
         };
         std::optional<std::uint64_t> otherwise;
         try {
-            otherwise = heldOtherwise();
+            otherwise = heldOtherwise(nextHere);
         } catch (const Cancelled&) {
             // The server confirmed the file whole, or told its whole size: a stop now leaves it sent.
             throw StoppedOnceSent();
@@ -225,7 +225,7 @@ void FtpSession::send(const std::string& localPath, const std::string& shown, co
         if (otherwise && !std::exchange(sentWholeAgain, true)) {
             ftp_.deleteIfThere(remoteName);
             ftp_.append(localPath, remoteName, 0, appending);
-            otherwise = heldOtherwise();
+            otherwise = heldOtherwise(false);
         }
         if (otherwise)
             throw Error("The server holds " + std::to_string(*otherwise) + " bytes of " + remoteName + ", not its "

@@ -76,8 +76,9 @@ public:
     // photo's own, or its JPEG copy's. A photo that was under way goes on from what the server holds,
     // or whole after it is deleted when the file changed since or its copy is made anew. A further
     // session throws SessionLost when it cannot get back after a break; a stop after the server
-    // confirmed the photo throws StoppedOnceSent.
-    void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay);
+    // confirmed the photo throws StoppedOnceSent. nextHere: another photo is likely to follow in this
+    // directory (its data port may be asked with this one's size check).
+    void sendPhoto(int number, const JournalPhoto& photo, bool wasUnderWay, bool nextHere = false);
     // "Opis.Txt" from the local copy, continued where a crash left a part of it (wasUnderWay).
     void sendDescription(const std::string& localCopy, bool wasUnderWay);
 
@@ -88,7 +89,7 @@ private:
     void leaveFolderDirectory(const char* message);
     void makeFolderDirectory(const std::string& directory);
     void send(const std::string& localPath, const std::string& shown, const std::string& remoteName, bool wasUnderWay,
-              bool changed, const net::FtpClient::SentBytes& sentBytes);
+              bool changed, bool nextHere, const net::FtpClient::SentBytes& sentBytes);
     template <typename Step>
     void step(const char* message, const std::string& concerned, Step&& serverStep);
     bool loggedInAgain(std::size_t& tries, std::string& firstCause);

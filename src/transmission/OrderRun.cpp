@@ -17,8 +17,10 @@
 #include "transmission/SessionThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -63,8 +65,11 @@ void sendPhotosOneByOne(FtpSession& upload, OrderJournal& journal, JournalWriter
         const int number = static_cast<int>(i) + 1;
         if (journal.markUnderWay(number))
             writer.changed(journal);
+        const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
+                                       [](const JournalPhoto& later) { return !later.sent; });
         try {
-            upload.sendPhoto(number, photo, begunBefore.contains(number));
+            upload.sendPhoto(number, photo, begunBefore.contains(number),
+                             next != journal.photos.end() && next->directory == photo.directory);
         } catch (const StoppedOnceSent&) {
             journal.markSent(number);
             throw;
@@ -73,8 +78,6 @@ void sendPhotosOneByOne(FtpSession& upload, OrderJournal& journal, JournalWriter
             break;
         journal.markSent(number);
         // One change a photo: it is complete, and the next one is under way.
-        const auto next = std::find_if(journal.photos.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.photos.end(),
-                                       [](const JournalPhoto& later) { return !later.sent; });
         if (next != journal.photos.end())
             journal.markUnderWay(static_cast<int>(next - journal.photos.begin()) + 1);
         writer.changed(journal);
@@ -105,7 +108,12 @@ bool carryOut(const Order& order, OrderJournal& journal, bool fresh, const Clock
     JpegCopies copies(order.programDir, journal);
     if (!copies.prepare(progress))
         return false;
-    net::FtpClient ftp(ftpSettings(order));
+    // The order's sessions pipeline until the server stumbles once; an order that brings no switch
+    // of its own gets one.
+    net::FtpClient::Settings settings = ftpSettings(order);
+    if (!settings.pipelining)
+        settings.pipelining = std::make_shared<std::atomic<bool>>(true);
+    net::FtpClient ftp(settings);
     if (!logIn(ftp, order, progress))
         return false;
     // Written at once where a later run must find it; between, at most once a second.

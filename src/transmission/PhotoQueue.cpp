@@ -73,6 +73,12 @@ int PhotoQueue::waiting() const
     return static_cast<int>(waiting_.size());
 }
 
+bool PhotoQueue::nextIn(const std::string& directory) const
+{
+    const std::lock_guard lock(mutex_);
+    return !waiting_.empty() && journal_.photos[static_cast<std::size_t>(waiting_.front()) - 1].directory == directory;
+}
+
 void PhotoQueue::giveBack(int number)
 {
     const std::lock_guard lock(mutex_);

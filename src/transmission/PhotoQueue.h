@@ -41,6 +41,8 @@ public:
     bool allSent() const { return allSent_.load(std::memory_order_relaxed); }
     // The photos no session has taken yet.
     int waiting() const;
+    // Whether the photo next in turn goes into this folder directory.
+    bool nextIn(const std::string& directory) const;
 
 private:
     mutable std::mutex mutex_;

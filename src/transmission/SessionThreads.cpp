@@ -117,7 +117,7 @@ void sendFromSession(Sessions& sessions, net::FtpClient& ftp, bool first, std::s
                 try {
                     upload.enter(photo.directory);
                     if (!upload.failed())
-                        upload.sendPhoto(taken->number, photo, taken->mayBeOnServer);
+                        upload.sendPhoto(taken->number, photo, taken->mayBeOnServer, sessions.queue.nextIn(photo.directory));
                 } catch (const SessionLost&) {
                     sessions.queue.giveBack(taken->number);
                     throw;
@@ -199,7 +199,7 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
         const auto startSession = [&] {
             const bool first = threads.empty();
             if (!first)
-                others.push_back(std::make_unique<net::FtpClient>(ftpSettings(order)));
+                others.push_back(std::make_unique<net::FtpClient>(ftp.settings()));
             board.sessionStarted();
             threads.emplace_back(sendFromSession, std::ref(sessions), std::ref(first ? ftp : *others.back()), first,
                                  threads.size());

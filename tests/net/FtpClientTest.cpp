@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace fotozam::net {
@@ -264,6 +266,28 @@ TEST_F(FtpClientTest, TheSizeOfAFileOnTheServer)
     EXPECT_THROW(client.deleteIfThere("a.jpg"), FtpError);
     EXPECT_EQ(afterLogin(), Lines({"SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg", "SIZE a.jpg",
                                    "SIZE a.jpg", "SIZE a.jpg", "DELE a.jpg", "DELE a.jpg", "DELE a.jpg", "DELE a.jpg"}));
+}
+
+// A PASV asked with a size check serves the next upload only: any other command between gives it up.
+TEST_F(FtpClientTest, APassiveAskedWithASizeCheckServesOnlyTheNextUpload)
+{
+    FtpClient::Settings pipelined = settings();
+    pipelined.pipelining = std::make_shared<std::atomic<bool>>(true);
+    FtpClient ftp(pipelined);
+    ftp.connect();
+    const std::string photo = localFile("a.jpg", "JPEG");
+    ftp.append(photo);
+    EXPECT_EQ(ftp.remoteSize("a.jpg", true), 4u);
+    ftp.append(photo, "b.jpg");
+    EXPECT_EQ(ftp.remoteSize("b.jpg", true), 4u);
+    ftp.changeDirectory("inne");
+    ftp.append(photo, "c.jpg");
+    ftp.disconnect();
+    server.waitUntilIdle();
+    EXPECT_EQ(afterLogin(), Lines({"PASV", "APPE a.jpg", "SIZE a.jpg", "PASV", "APPE b.jpg", "SIZE b.jpg", "PASV",
+                                   "CWD inne", "PASV", "APPE c.jpg", "QUIT"}));
+    EXPECT_EQ(server.passivesWithSize(), 2);
+    EXPECT_TRUE(pipelined.pipelining->load());
 }
 
 TEST_F(FtpClientTest, AnUploadFromAByteOnAppendsOnlyTheFilesEnd)

@@ -55,9 +55,25 @@ ScriptedFtpServer::ScriptedFtpServer() : ScriptedServer("220 Scripted FTP ready"
         session.close();
     });
     on("SIZE", [this](ServerSocket& session, const std::string& name) {
-        std::lock_guard lock(filesMutex_);
-        const auto file = filesByPath_.find(pathOf(session, name));
-        session.reply(file == filesByPath_.end() ? "550 No such file" : "213 " + std::to_string(file->second.size()));
+        const bool passiveBehind = session.buffered().starts_with("PASV\r\n");
+        const PassiveWithSize how = passiveBehind ? passiveWithSize_.exchange(PassiveWithSize::AsAnyOther)
+                                                  : PassiveWithSize::AsAnyOther;
+        if (passiveBehind)
+            ++passivesWithSize_;
+        if (how == PassiveWithSize::First) {
+            record(*session.readLine());
+            handlerFor("PASV")(session, "");
+        }
+        {
+            std::lock_guard lock(filesMutex_);
+            const auto file = filesByPath_.find(pathOf(session, name));
+            session.reply(file == filesByPath_.end() ? "550 No such file" : "213 " + std::to_string(file->second.size()));
+        }
+        if (how == PassiveWithSize::Refused || how == PassiveWithSize::Unanswered) {
+            record(*session.readLine());
+            if (how == PassiveWithSize::Refused)
+                session.reply("500 Unknown command");
+        }
     });
     on("DELE", [this](ServerSocket& session, const std::string& name) {
         std::lock_guard lock(filesMutex_);

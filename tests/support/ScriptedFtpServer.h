@@ -42,6 +42,13 @@ public:
     // the data connection stays open, unread, until the client closes it.
     void abortTransferUnread(bool resetData) { abortUnread_ = resetData ? Abort::Reset : Abort::KeepOpen; }
 
+    // How the next PASV that comes in the same write as a SIZE before it is answered: as any other,
+    // before the SIZE (its 227 first), with "500 Unknown command", or not at all.
+    enum class PassiveWithSize { AsAnyOther, First, Refused, Unanswered };
+    void answerPassiveWithSize(PassiveWithSize how) { passiveWithSize_ = how; }
+    // How many PASV came in the same write as a SIZE before them.
+    int passivesWithSize() const { return passivesWithSize_; }
+
     // A file the server holds before the test's upload, by path ("/order/folder/name").
     void hold(const std::string& path, std::string bytes)
     {
@@ -67,6 +74,8 @@ private:
     std::atomic<bool> refuseData_{false};
     std::atomic<bool> closeDuringTransfer_{false};
     std::atomic<bool> stallData_{false};
+    std::atomic<PassiveWithSize> passiveWithSize_{PassiveWithSize::AsAnyOther};
+    std::atomic<int> passivesWithSize_{0};
     enum class Abort { None, Reset, KeepOpen };
     std::atomic<Abort> abortUnread_{Abort::None};
     std::atomic<std::size_t> readRate_{0};

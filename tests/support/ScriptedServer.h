@@ -110,11 +110,12 @@ protected:
     // Ends the session under way and the server's thread; again, nothing. A server whose handlers
     // touch members of its own calls it first in its destructor: they die before this class's.
     void stopServing();
+    // The handler the next command with this verb gets.
+    Handler handlerFor(const std::string& verb);
 
 private:
     void run();
     void serve(ServerSocket session);
-    Handler handlerFor(const std::string& verb);
 
     Listener listener_;
     mutable std::mutex mutex_;

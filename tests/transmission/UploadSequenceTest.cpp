@@ -119,6 +119,33 @@ std::vector<std::string> jpegCopiesIn(const std::string& folder)
     return names;
 }
 
+// Each photo's size check carries the next photo's PASV; a server that answers that PASV out of
+// order, refuses it or never answers it gets the rest of the order one command at a time, every
+// photo whole and verified.
+TEST_F(SendOrderTest, ThePassiveAskedWithASizeCheckIsGivenUpAtTheServersFirstStumble)
+{
+    using How = test::ScriptedFtpServer::PassiveWithSize;
+    const std::pair<How, const char*> cases[] = {
+        {How::AsAnyOther, "answered in order"}, {How::First, "out of order"}, {How::Refused, "refused"},
+        {How::Unanswered, "never answered"},
+    };
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        add(name, false, std::string(1000, name[0]));
+    for (const auto& [how, what] : cases) {
+        SCOPED_TRACE(what);
+        test::ScriptedFtpServer server;
+        order.ftp.port = server.port();
+        order.programDir = folder.file(std::string(what)) + "/";
+        std::filesystem::create_directories(order.programDir);
+        server.answerPassiveWithSize(how);
+        EXPECT_TRUE(SendOrder(order, photos, clock, formats, progress));
+        server.waitUntilIdle();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+            EXPECT_EQ(server.files()[name], std::string(1000, name[0])) << name;
+        EXPECT_EQ(server.passivesWithSize(), how == How::AsAnyOther ? 3 : 1);
+    }
+}
+
 TEST_F(SendOrderTest, PhonePhotosGoAsJpegsUnderJpegNamesAndNothingOfTheCustomersChanges)
 {
     const test::Pixels pattern = test::photoPattern(96, 64);
