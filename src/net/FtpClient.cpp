@@ -308,8 +308,10 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         changed = changeAfter(file, from + handedOver);
         // A photo sent as neither its old nor its new self must not count as sent: the transfer is
         // broken off, not ended.
-        if (changed.empty())
+        if (changed.empty()) {
+            data->endStreamBehindData();
             data->waitUntilTaken(handedOver, onServer, &*control_);
+        }
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);

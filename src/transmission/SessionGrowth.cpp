@@ -4,14 +4,13 @@
 
 namespace fotozam::transmission {
 
-int SessionGrowth::toAdd(Clock::time_point now, std::uint64_t sent, int waitingPhotos)
+int SessionGrowth::toAdd(Clock::time_point now, std::uint64_t sent, int waitingPhotos, int loggedIn)
 {
     if (done_ || running_ >= most_)
         return 0;
-    if (!started_) {
-        if (sent == 0)
-            return 0;
-        started_ = true;
+    // A login's round trips would count against the sessions that are still logging in.
+    if (!measuring_ || loggedIn < running_) {
+        measuring_ = sent > 0 && loggedIn >= running_;
         windowStart_ = now;
         windowSent_ = sent;
         return 0;

@@ -52,6 +52,11 @@ struct Sessions {
         const std::lock_guard lock(mutex);
         refused = true;
     }
+    int loggedInNow()
+    {
+        const std::lock_guard lock(mutex);
+        return loggedIn;
+    }
     // The most sessions the server takes at once, once it refused one; 0 before.
     int limitFound()
     {
@@ -210,7 +215,8 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
         board.showUntilEveryoneEnded(progress, [&](std::uint64_t sent) {
             if (sessions.limitFound() > 0)
                 growth.refused();
-            for (int added = growth.toAdd(std::chrono::steady_clock::now(), sent, queue.waiting()); added > 0; --added)
+            for (int added = growth.toAdd(std::chrono::steady_clock::now(), sent, queue.waiting(), sessions.loggedInNow());
+                 added > 0; --added)
                 startSession();
         });
     }

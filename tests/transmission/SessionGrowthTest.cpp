@@ -9,20 +9,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The additions after each window of the given rates (bytes per window), looked at every 100 ms.
+// The additions after each window of the given rates (bytes per window), looked at five times a window.
 std::vector<int> additions(SessionGrowth& growth, const std::vector<std::uint64_t>& windowBytes, int waitingPhotos = 100)
 {
     const SessionGrowth::Clock::time_point start{};
     std::uint64_t sent = 1;
-    (void)growth.toAdd(start, sent, waitingPhotos);
+    (void)growth.toAdd(start, sent, waitingPhotos, 8);
     std::vector<int> added;
     auto now = start;
     for (const std::uint64_t bytes : windowBytes) {
         int inWindow = 0;
         for (int look = 0; look < 5; ++look) {
-            now += 100ms;
+            now += SessionGrowth::kWindow / 5;
             sent += bytes / 5;
-            inWindow += growth.toAdd(now, sent, waitingPhotos);
+            inWindow += growth.toAdd(now, sent, waitingPhotos, 8);
         }
         added.push_back(inWindow);
     }
@@ -52,13 +52,16 @@ TEST(SessionGrowthTest, SessionsDoubleWhileTheRateRisesUpToTheCeiling)
     }
 }
 
-TEST(SessionGrowthTest, NoWindowBeforeTheFirstByteAndNoneAfterARefusal)
+TEST(SessionGrowthTest, AWindowWaitsForTheFirstByteAndEveryLoginAndNoneFollowsARefusal)
 {
-    SessionGrowth waiting(3, 8);
-    const SessionGrowth::Clock::time_point start{};
-    EXPECT_EQ(waiting.toAdd(start + 2s, 0, 100), 0) << "logging in";
-    EXPECT_EQ(waiting.toAdd(start + 2s + 100ms, 10, 100), 0) << "the first window starts";
-    EXPECT_EQ(waiting.toAdd(start + 2s + 700ms, 1000, 100), 3);
+    SessionGrowth growth(3, 8);
+    auto now = SessionGrowth::Clock::time_point{};
+    EXPECT_EQ(growth.toAdd(now += 2s, 0, 100, 3), 0) << "logged in, nothing sent yet";
+    EXPECT_EQ(growth.toAdd(now += 100ms, 10, 100, 3), 0) << "the first window starts";
+    EXPECT_EQ(growth.toAdd(now += SessionGrowth::kWindow, 1000, 100, 3), 3);
+    EXPECT_EQ(growth.toAdd(now += SessionGrowth::kWindow, 1100, 100, 4), 0) << "two still logging in: no window";
+    EXPECT_EQ(growth.toAdd(now += 100ms, 1200, 100, 6), 0) << "the window starts once all are in";
+    EXPECT_EQ(growth.toAdd(now += SessionGrowth::kWindow, 3200, 100, 6), 2) << "2000 over a window, against 990";
 
     SessionGrowth refused(3, 8);
     refused.refused();
