@@ -11,10 +11,11 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             libssl-dev openssl ca-certificates libicu-dev \
             libheif-dev libpng-dev libwebp-dev liblcms2-dev libjpeg62-turbo-dev zlib1g-dev \
             python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2 \
-            proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules \
+            proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules libsodium23 libcap2 \
             dpkg-dev lintian appstream desktop-file-utils
 
-# vsftpd conflicts with proftpd, so the tests run it unpacked from its package, not installed.
+# vsftpd and pure-ftpd conflict with proftpd, so the tests run them unpacked from their packages, not
+# installed.
 TEST_DAEMONS := $(BUILD_DIR)/test-daemons
 
 .PHONY: deps build run lab test test-windows test-windows-program windows windows-check bench fuzz screenshot desktop-check look-check windows-deps package-build package clean
@@ -36,6 +37,10 @@ deps:
 	@if [ ! -x /usr/sbin/vsftpd ] && [ ! -x $(TEST_DAEMONS)/usr/sbin/vsftpd ]; then \
 	    mkdir -p $(TEST_DAEMONS) && cd $(TEST_DAEMONS) && apt-get download -q vsftpd && \
 	    dpkg-deb -x vsftpd_*.deb . && rm vsftpd_*.deb; \
+	fi
+	@if [ ! -x /usr/sbin/pure-ftpd ] && [ ! -x $(TEST_DAEMONS)/usr/sbin/pure-ftpd ]; then \
+	    mkdir -p $(TEST_DAEMONS) && cd $(TEST_DAEMONS) && apt-get download -q pure-ftpd && \
+	    dpkg-deb -x pure-ftpd_*.deb . && rm pure-ftpd_*.deb; \
 	fi
 
 build: deps

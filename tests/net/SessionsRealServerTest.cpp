@@ -6,7 +6,9 @@
 #include "support/ExampleOrder.h"
 #include "support/LabDaemons.h"
 #include "support/LocalLab.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedSmtpServer.h"
+#include "support/TempFolder.h"
 #include "support/TwentyPhotos.h"
 #include "net/TcpConnection.h"
 #include "transmission/OrderJournal.h"
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -187,6 +191,88 @@ TEST(SessionsRealServer, AServerThatTakesFewerSessionsGetsTheOrderOverThoseItToo
         EXPECT_EQ(server.mostAtOnce, static_cast<std::size_t>(limit));
         EXPECT_EQ(server.photosEndedBeforeDescription, 20);
         EXPECT_EQ(told, std::vector<int>{limit});
+    }
+}
+
+// Fifty photos of about 600 kB sent at the given second (which names the order's directory) to a
+// server whose received() is the account's root, over the sessions order says; every one must arrive
+// whole and nothing be shown as failed. Returns the limits the order told.
+std::vector<int> sendFiftyPhotos(Order order, const std::string& serverRoot, int second)
+{
+    test::TempFolder folder;
+    order::PhotoList photos;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".jpg";
+        std::string bytes(600000 + i, static_cast<char>('a' + i % 26));
+        bytes[static_cast<std::size_t>(i)] = '#';
+        test::writeFile(folder.file(name), bytes);
+        photos.append();
+        photos.setPlik(folder.file(name));
+        photos.setNazwa(name);
+        photos.setIlosc(1);
+        photos.post();
+        files.emplace_back(name, std::move(bytes));
+    }
+    std::vector<int> told;
+    order.sessionLimitFound = [&told](int sessions) { told.push_back(sessions); };
+    order.programDir = folder.path() + "/";
+    order.retryPauses = std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(300));
+    const test::FixedClock clock({2026, 12, 9, 9, 5, second, 0});
+    const Regional formats = Regional::polish();
+    test::RecordingProgress progress;
+    EXPECT_TRUE(SendOrder(order, photos, clock, formats, progress));
+    EXPECT_EQ(progress.failures(), std::vector<std::string>{});
+    const std::string directory = serverRoot + "/2026_12_09_09_05_" + (second < 10 ? "0" : "") + std::to_string(second)
+                                  + "_Jan_Kowalski/";
+    for (const auto& [name, bytes] : files)
+        EXPECT_TRUE(test::readFile(directory + name) == bytes) << directory + name;
+    return told;
+}
+
+// Servers that take only so many sessions from one address: an order whose sessions grow from three
+// (its photos' sizes checked with the next photo's PASV in the same write) arrives whole, the limit
+// the server showed by refusing a login is told, and the next order, kept to it, meets no refusal.
+TEST(SessionsRealServer, ServersLimitingSessionsPerAddressGetEveryPhotoAndTheNextOrderKeepsToTheirLimit)
+{
+    if (const std::string reason = test::labDaemonsUnavailable(); !reason.empty())
+        GTEST_SKIP() << reason;
+    const auto check = [](const test::LabDaemon& daemon, const char* user, const char* password, bool tls, int limit) {
+        test::ScriptedSmtpServer smtp;
+        Order order = test::exampleOrder(daemon.port(), smtp.port(), "", std::chrono::seconds(10));
+        order.ftp.tls = tls;
+        order.ftp.user = user;
+        order.ftp.password = password;
+        order.trustedCertificateFile = daemon.certificate();
+        order.sessions = 3;
+        order.mostSessions = 8;
+        order.ftp.pipelining = std::make_shared<std::atomic<bool>>(true);
+        const std::vector<int> told = sendFiftyPhotos(order, daemon.received(), 7);
+        EXPECT_TRUE(order.ftp.pipelining->load()) << "no stumble of the server switched the pipelining off";
+        // A server that takes three may never be asked for a fourth: the sessions grow only as they
+        // raise the rate.
+        if (limit < 3 || !told.empty()) {
+            EXPECT_EQ(told, std::vector<int>{limit});
+        }
+        order.sessions = std::min(3, limit);
+        order.mostSessions = limit;
+        daemon.waitUntilNoConnections();
+        EXPECT_EQ(sendFiftyPhotos(order, daemon.received(), 8), std::vector<int>{}) << "kept to the limit";
+    };
+    {
+        SCOPED_TRACE("vsftpd, max_per_ip=4");
+        test::Vsftpd vsftpd(4);
+        check(vsftpd, test::Vsftpd::kUser, test::Vsftpd::kPassword, true, 4);
+    }
+    {
+        SCOPED_TRACE("proftpd, MaxClientsPerHost 2");
+        test::Proftpd proftpd("", 2);
+        check(proftpd, test::Proftpd::kUser, test::Proftpd::kPassword, true, 2);
+    }
+    {
+        SCOPED_TRACE("pure-ftpd -C 3");
+        test::PureFtpd pureFtpd(3);
+        check(pureFtpd, test::PureFtpd::kUser, test::PureFtpd::kPassword, false, 3);
     }
 }
 

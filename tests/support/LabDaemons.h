@@ -41,6 +41,10 @@ public:
     std::string file(const std::string& name) const;
     // The folder itself.
     const std::string& folder() const { return folder_; }
+    // Waits (at most 5 s) until the server holds no connection any more: one that limits sessions
+    // counts a session until its process has ended, a little after the client's goodbye. Under Wine,
+    // where the server's host cannot be asked, a pause of 2 s.
+    void waitUntilNoConnections() const;
 
 protected:
     explicit LabDaemon(const CertificateNames& names = {});
@@ -59,22 +63,37 @@ private:
 
 // vsftpd with TLS required for logins and data, and its default require_ssl_reuse=YES, each session
 // at 10 MB/s. A system user of the test's own receives the uploads in received(). Every command,
-// reply and upload is logged to file("vsftpd.log").
+// reply and upload is logged to file("vsftpd.log"). sessionsPerAddress: its max_per_ip (0: none).
 class Vsftpd : public LabDaemon {
 public:
     static constexpr const char* kUser = "fotozam-vsftpd";
     static constexpr const char* kPassword = "wilmrot4kan";
-    Vsftpd();
+    explicit Vsftpd(int sessionsPerAddress = 0);
     ~Vsftpd();
+
+private:
+    // POSIX: a lock held while the system user is this server's: tests running at once take turns.
+    int userLock_ = -1;
 };
 
 // proftpd with mod_tls, TLS required and session reuse required (its default), one virtual user
-// (AuthUserFile) whose home is received(). tlsProtocol: "" for the default, or "TLSv1.2".
+// (AuthUserFile) whose home is received(). tlsProtocol: "" for the default, or "TLSv1.2";
+// sessionsPerHost: its MaxClientsPerHost (0: none).
 class Proftpd : public LabDaemon {
 public:
     static constexpr const char* kUser = "scjsxrr";
     static constexpr const char* kPassword = "wilmrot4kan";
-    explicit Proftpd(const std::string& tlsProtocol = "");
+    explicit Proftpd(const std::string& tlsProtocol = "", int sessionsPerHost = 0);
+};
+
+// pure-ftpd in plain FTP, no anonymous logins, one virtual user (its PureDB) chrooted to received(),
+// each session at 10 MB/s; sessionsPerAddress: its -C (0: none). It offers PRET, so no command goes
+// pipelined to it.
+class PureFtpd : public LabDaemon {
+public:
+    static constexpr const char* kUser = "scjsxrr";
+    static constexpr const char* kPassword = "wilmrot4kan";
+    explicit PureFtpd(int sessionsPerAddress = 0);
 };
 
 // postfix offering STARTTLS with its own self-signed certificate (Debian's default security level

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +94,29 @@ LabDaemon::LabDaemon(const CertificateNames& names) : folder_(ownFolder_.emplace
         + file("key.pem") + " -out " + certificate() + " 2>/dev/null");
 }
 
+void LabDaemon::waitUntilNoConnections() const
+{
+    // /proc/net/tcp: "sl local_address rem_address st …", addresses as HEXADDRESS:HEXPORT; every
+    // state but LISTEN (0A) and TIME_WAIT (06) is a connection a process still holds.
+    const auto held = [this] {
+        std::istringstream table(readFile("/proc/net/tcp"));
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream words(line);
+            std::string number, local, remote, state;
+            words >> number >> local >> remote >> state;
+            const auto colon = local.find(':');
+            if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port_ && state != "0A"
+                && state != "06")
+                return true;
+        }
+        return false;
+    };
+    for (int look = 0; look < 100 && held(); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 void LabDaemon::start(const std::vector<std::string>& command)
 {
     process_ = ::fork();
@@ -140,10 +166,14 @@ void LabDaemon::stop()
     process_ = -1;
 }
 
-Vsftpd::Vsftpd()
+Vsftpd::Vsftpd(int sessionsPerAddress)
 {
     const std::string binary = firstExisting({"/usr/sbin/vsftpd", FOTOZAM_SOURCE_DIR "/build/test-daemons/usr/sbin/vsftpd"});
-    // A user of the test's own: vsftpd in TLS takes no anonymous uploads into the login folder.
+    // A user of the test's own: vsftpd in TLS takes no anonymous uploads into the login folder. Its
+    // home is this server's folder, so two servers at once would take it from each other.
+    userLock_ = ::open("/tmp/fotozam-test-vsftpd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (userLock_ < 0 || ::flock(userLock_, LOCK_EX) != 0)
+        throw std::runtime_error("the lock of the test's vsftpd user");
     run(std::string("id ") + kUser + " >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin " + kUser);
     // vsftpd enters the user's home before its local_root.
     run("usermod --home " + received() + " " + kUser);
@@ -159,7 +189,8 @@ Vsftpd::Vsftpd()
               + "\nxferlog_enable=YES\nlog_ftp_protocol=YES"
               // As over a laboratory's real link (10 MB/s a session), not a copy in memory: an order's
               // further sessions, slow to log in under Wine, then still find photos to send.
-              + "\nlocal_max_rate=10000000\n");
+              + "\nlocal_max_rate=10000000\n"
+              + (sessionsPerAddress > 0 ? "max_per_ip=" + std::to_string(sessionsPerAddress) + "\n" : ""));
     start({binary, file("vsftpd.conf")});
 }
 
@@ -168,9 +199,10 @@ Vsftpd::~Vsftpd()
     stop();
     // A user that cannot be removed stays; the next test adds it again if it is gone.
     [[maybe_unused]] const int removed = std::system((std::string("userdel ") + kUser + " >/dev/null 2>&1").c_str());
+    ::close(userLock_);
 }
 
-Proftpd::Proftpd(const std::string& tlsProtocol)
+Proftpd::Proftpd(const std::string& tlsProtocol, int sessionsPerHost)
 {
     const std::string binary = firstExisting({"/usr/sbin/proftpd"});
     const std::string nobody = id("nobody");
@@ -185,8 +217,27 @@ Proftpd::Proftpd(const std::string& tlsProtocol)
               + "\nAuthOrder mod_auth_file.c\nAuthUserFile " + file("passwd") + "\nRequireValidShell off\nDefaultRoot ~\n"
               + "<Directory />\n  AllowOverwrite on\n</Directory>\nLoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\nTLSLog "
               + file("tls.log") + "\nTLSRSACertificateFile " + certificate() + "\nTLSRSACertificateKeyFile " + file("key.pem")
-              + "\n" + (tlsProtocol.empty() ? "" : "TLSProtocol " + tlsProtocol + "\n"));
+              + "\n" + (tlsProtocol.empty() ? "" : "TLSProtocol " + tlsProtocol + "\n")
+              + (sessionsPerHost > 0 ? "MaxClientsPerHost " + std::to_string(sessionsPerHost) + "\n" : ""));
     start({binary, "-n", "-c", file("proftpd.conf")});
+}
+
+PureFtpd::PureFtpd(int sessionsPerAddress)
+{
+    const std::string binary = firstExisting({"/usr/sbin/pure-ftpd", FOTOZAM_SOURCE_DIR "/build/test-daemons/usr/sbin/pure-ftpd"});
+    const std::string passwords = firstExisting({"/usr/bin/pure-pw", FOTOZAM_SOURCE_DIR "/build/test-daemons/usr/bin/pure-pw"});
+    const std::string nobody = id("nobody");
+    run("chown " + nobody.substr(0, nobody.find(' ')) + " " + received());
+    // The server reads its user database after dropping its privileges.
+    run("printf '%s\\n%s\\n' " + std::string(kPassword) + " " + kPassword + " | " + passwords + " useradd " + kUser
+        + " -u nobody -g nogroup -d " + received() + " -f " + file("pureftpd.passwd") + " -m -F " + file("pureftpd.pdb")
+        + " >/dev/null && chmod 644 " + file("pureftpd.pdb"));
+    // Each session at 10 MB/s either way (KB/s, upload:download), as over a laboratory's real link.
+    std::vector<std::string> command{binary, "-S", "127.0.0.1," + std::to_string(port_), "-E", "-A", "-H", "-u", "1",
+                                     "-l", "puredb:" + file("pureftpd.pdb"), "-T", "10000:10000"};
+    if (sessionsPerAddress > 0)
+        command.insert(command.end(), {"-C", std::to_string(sessionsPerAddress)});
+    start(command);
 }
 
 Postfix::Postfix()

@@ -2,8 +2,10 @@
 
 #include "support/LabBroker.h"
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 // The daemons are Linux servers started as root: the broker has tests/windows/LabDaemonHost start them.
 namespace fotozam::test {
@@ -38,6 +40,11 @@ void LabDaemon::start(const std::vector<std::string>& command)
     folder_ = wineDrivePath(folder);
 }
 
+void LabDaemon::waitUntilNoConnections() const
+{
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
 LabDaemon::~LabDaemon()
 {
     stop();
@@ -50,16 +57,21 @@ void LabDaemon::stop()
     process_ = loopback::kNoSocket;
 }
 
-Vsftpd::Vsftpd()
+Vsftpd::Vsftpd(int sessionsPerAddress)
 {
-    start({"vsftpd"});
+    start({"vsftpd", std::to_string(sessionsPerAddress)});
 }
 
 Vsftpd::~Vsftpd() = default;
 
-Proftpd::Proftpd(const std::string& tlsProtocol)
+Proftpd::Proftpd(const std::string& tlsProtocol, int sessionsPerHost)
 {
-    start({"proftpd", tlsProtocol});
+    start({"proftpd", tlsProtocol, std::to_string(sessionsPerHost)});
+}
+
+PureFtpd::PureFtpd(int sessionsPerAddress)
+{
+    start({"pure-ftpd", std::to_string(sessionsPerAddress)});
 }
 
 Postfix::Postfix()

@@ -2,11 +2,13 @@
 // for it through tools/windows/lab-broker.py: prints "PORT FOLDER" once the daemon takes
 // connections ("error: …" when it cannot start) and stops it when standard input ends. "check" prints
 // why the daemons cannot run here, or an empty line.
-// Usage: lab-daemon-host check | vsftpd | proftpd [TLS_PROTOCOL] | postfix | nginx KEEP_ALIVE COMMON_NAME SUBJECT_ALT_NAME
+// Usage: lab-daemon-host check | vsftpd [SESSIONS] | proftpd [TLS_PROTOCOL [SESSIONS]] | pure-ftpd [SESSIONS] | postfix
+//        | nginx KEEP_ALIVE COMMON_NAME SUBJECT_ALT_NAME
 
 #include "support/LabDaemons.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -40,10 +42,14 @@ int main(int argc, char** argv)
         std::printf("%s\n", labDaemonsUnavailable().c_str());
         return 0;
     }
+    // A limit of sessions as a number; none given: none.
+    const auto limit = [&](int i) { return std::atoi(argument(i).c_str()); };
     if (kind == "vsftpd")
-        return host<Vsftpd>();
+        return host<Vsftpd>(limit(2));
     if (kind == "proftpd")
-        return host<Proftpd>(argument(2));
+        return host<Proftpd>(argument(2), limit(3));
+    if (kind == "pure-ftpd")
+        return host<PureFtpd>(limit(2));
     if (kind == "postfix")
         return host<Postfix>();
     if (kind == "nginx")
