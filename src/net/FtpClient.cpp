@@ -308,10 +308,8 @@ void FtpClient::append(const std::string& localPath, const std::string& remoteNa
         changed = changeAfter(file, from + handedOver);
         // A photo sent as neither its old nor its new self must not count as sent: the transfer is
         // broken off, not ended.
-        if (changed.empty()) {
-            data->endStreamBehindData();
+        if (changed.empty())
             data->waitUntilTaken(handedOver, onServer, &*control_);
-        }
     } catch (const NetError& error) {
         data->close();
         throwWithQuickReply(error);

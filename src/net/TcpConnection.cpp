@@ -517,12 +517,6 @@ bool TcpConnection::peerClosed() const
     return sockets::peerHasClosed(fd_);
 }
 
-void TcpConnection::endStreamBehindData() noexcept
-{
-    if (isOpen() && !ssl_)
-        sockets::endSending(fd_);
-}
-
 void TcpConnection::finish(Milliseconds timeout) noexcept
 {
     if (!isOpen())

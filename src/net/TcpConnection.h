@@ -141,11 +141,6 @@ public:
     // Closes; a TLS connection says so first (close_notify), without waiting for an answer.
     void close();
 
-    // Over plain TCP, ends the stream behind the bytes handed over, without waiting: the peer hears
-    // the end with the last bytes instead of a round trip after they were taken; reading goes on.
-    // In TLS nothing: its close_notify needs room in the buffer, which finish() waits for.
-    void endStreamBehindData() noexcept;
-
     // Ends the sending of a transfer so that the peer surely gets every byte: TLS's close_notify,
     // the end of the stream, then what the peer still sends is read and dropped until it closes
     // too, for at most timeout (closing with unread bytes would reset the connection, and the peer

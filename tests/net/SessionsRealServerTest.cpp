@@ -143,8 +143,10 @@ TEST(SessionsRealServer, ThreeSessionsDeliverAnOrderWholeToOurLaboratory)
 {
     test::LocalLab lab({"--only", "ftp", "--only", "smtp"});
     Order sent = overThreeSessions(lab.ftpPort(), lab.smtpPort());
+    sent.ftp.pipelining = std::make_shared<std::atomic<bool>>(true);
     test::TwentyPhotos order;
     order.sendAndExpectArrived(sent, lab.ftpRoot());
+    EXPECT_TRUE(sent.ftp.pipelining->load()) << "it took the size checks with the next PASV";
     const SessionsSeen server = seen(labEvents(lab));
     EXPECT_EQ(server.logins, 3);
     EXPECT_GE(server.mostAtOnce, 2u) << "the sessions send at the same time";
