@@ -15,6 +15,7 @@ another in one login. The figures are shares of the measured rate, and our time 
 
   wan-300mbit-20ms-of-link, wan-20mbit-40ms-of-link, wan-1000mbit-5ms-of-link: three sessions
   wan-300mbit-20ms-vs-curl: three sessions against curl
+  order-200x4mib-300-20-of-link: over the sessions the program chooses by itself (200: --photos)
 
 On the 300 Mbit/s link, an order of 200 photos of 1 MiB over the sessions the program chooses by
 itself, and lftp's `mirror -R --parallel=8` of the same photos, in turns (medians of --small-rounds):
@@ -150,6 +151,7 @@ def measure(build, sender, work, megabits, round_trip_ms, photos, session_counts
         seconds = {}
         for sessions in session_counts:
             seconds["ours-%d" % sessions] = far.order(sender, program, photos, sessions)
+        seconds["ours-own"] = far.order(sender, program, photos)
         seconds["curl"] = run(curl_upload(photos, far.server.port), far.inside([]))[0]
         return far.rate, far.round_trip, seconds
     finally:
@@ -222,6 +224,9 @@ def main():
                 summary.append("%s-one-session-of-link: %.2f" % (tag, payload_bits / seconds["ours-1"] / rate))
             if (megabits, round_trip_ms) == (300, 20) and "ours-3" in seconds:
                 summary.append("%s-vs-curl: %.2f (goal: <= 0.7)" % (tag, seconds["ours-3"] / seconds["curl"]))
+            if (megabits, round_trip_ms) == (300, 20):
+                summary.append("order-%dx4mib-300-20-of-link: %.2f (goal: >= 0.85)"
+                               % (args.photos, payload_bits / seconds["ours-own"] / rate))
         if args.small_rounds and (not args.link or "300/20" in args.link):
             rate, ours, lftp = measure_small_photos(args.build, sender, work, 200, args.small_rounds)
             bits = 200 * MIB * 8

@@ -28,12 +28,8 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
 {
     std::unique_lock lock(mutex_);
     bool changed = finished > 0;
-    if (finished > 0) {
-        journal_.markSent(finished);
-        --sending_;
-        allSent_ = waiting_.empty() && sending_ == 0;
-        changed_.notify_all();
-    }
+    if (finished > 0)
+        markFinished(finished);
     std::optional<Taken> taken;
     for (;;) {
         if (!waiting_.empty()) {
@@ -60,11 +56,16 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
 void PhotoQueue::sentAtStop(int number)
 {
     const std::lock_guard lock(mutex_);
+    markFinished(number);
+    writer_.changed(journal_);
+}
+
+void PhotoQueue::markFinished(int number)
+{
     journal_.markSent(number);
     --sending_;
     allSent_ = waiting_.empty() && sending_ == 0;
     changed_.notify_all();
-    writer_.changed(journal_);
 }
 
 int PhotoQueue::waiting() const

@@ -45,6 +45,9 @@ public:
     bool nextIn(const std::string& directory) const;
 
 private:
+    // A photo a session finished is sent; under the lock.
+    void markFinished(int number);
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     OrderJournal& journal_;
