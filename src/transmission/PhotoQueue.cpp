@@ -19,6 +19,8 @@ PhotoQueue::PhotoQueue(OrderJournal& journal, JournalWriter& writer, std::functi
     std::stable_sort(unsent.begin(), unsent.end(),
                      [&](int a, int b) { return journal_.photos[a - 1].size > journal_.photos[b - 1].size; });
     waiting_.assign(unsent.begin(), unsent.end());
+    for (const int number : unsent)
+        waitingBytes_ += sizeOf(number);
     for (const int number : journal_.underWay)
         if (number > 0)
             mayBeOnServer_.insert(number);
@@ -35,6 +37,7 @@ std::optional<PhotoQueue::Taken> PhotoQueue::next(int finished, bool waitsForAll
         if (!waiting_.empty()) {
             const int number = waiting_.front();
             waiting_.pop_front();
+            waitingBytes_ -= sizeOf(number);
             ++sending_;
             taken = Taken{number, mayBeOnServer_.contains(number)};
             changed = journal_.markUnderWay(number) || changed;
@@ -60,6 +63,11 @@ void PhotoQueue::sentAtStop(int number)
     writer_.changed(journal_);
 }
 
+std::uint64_t PhotoQueue::sizeOf(int number) const
+{
+    return journal_.photos[static_cast<std::size_t>(number) - 1].size;
+}
+
 void PhotoQueue::markFinished(int number)
 {
     journal_.markSent(number);
@@ -68,10 +76,10 @@ void PhotoQueue::markFinished(int number)
     changed_.notify_all();
 }
 
-int PhotoQueue::waiting() const
+PhotoQueue::Waiting PhotoQueue::waiting() const
 {
     const std::lock_guard lock(mutex_);
-    return static_cast<int>(waiting_.size());
+    return {static_cast<int>(waiting_.size()), waitingBytes_};
 }
 
 bool PhotoQueue::nextIn(const std::string& directory) const
@@ -84,6 +92,7 @@ void PhotoQueue::giveBack(int number)
 {
     const std::lock_guard lock(mutex_);
     waiting_.push_front(number);
+    waitingBytes_ += sizeOf(number);
     mayBeOnServer_.insert(number);
     --sending_;
     changed_.notify_all();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -39,14 +40,19 @@ public:
     void sentAtStop(int number);
     // Whether every photo is sent: a session still logging in has nothing left to do.
     bool allSent() const { return allSent_.load(std::memory_order_relaxed); }
-    // The photos no session has taken yet.
-    int waiting() const;
+    // The photos no session has taken yet, and their bytes.
+    struct Waiting {
+        int photos = 0;
+        std::uint64_t bytes = 0;
+    };
+    Waiting waiting() const;
     // Whether the photo next in turn goes into this folder directory.
     bool nextIn(const std::string& directory) const;
 
 private:
     // A photo a session finished is sent; under the lock.
     void markFinished(int number);
+    std::uint64_t sizeOf(int number) const;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -54,6 +60,7 @@ private:
     JournalWriter& writer_;
     const std::function<bool()> stopping_;
     std::deque<int> waiting_;
+    std::uint64_t waitingBytes_ = 0;
     std::set<int> mayBeOnServer_;
     int sending_ = 0;
     std::atomic<bool> allSent_{false};

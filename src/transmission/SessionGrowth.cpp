@@ -4,8 +4,9 @@
 
 namespace fotozam::transmission {
 
-int SessionGrowth::toAdd(Clock::time_point now, std::uint64_t sent, int waitingPhotos, int loggedIn)
+int SessionGrowth::toAdd(const Look& look)
 {
+    const auto [now, sent, waitingPhotos, waitingBytes, loggedIn] = look;
     if (done_ || running_ >= most_)
         return 0;
     // A login's round trips would count against the sessions that are still logging in.
@@ -29,7 +30,7 @@ int SessionGrowth::toAdd(Clock::time_point now, std::uint64_t sent, int waitingP
     }
     rateBefore_ = rate;
     const int added = std::min({running_, most_ - running_, waitingPhotos});
-    if (added <= 0)
+    if (added <= 0 || static_cast<double>(waitingBytes) < rate * std::chrono::duration<double>(kWorthALogin).count())
         return 0;
     running_ += added;
     return added;

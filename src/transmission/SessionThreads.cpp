@@ -215,7 +215,9 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
         board.showUntilEveryoneEnded(progress, [&](std::uint64_t sent) {
             if (sessions.limitFound() > 0)
                 growth.refused();
-            for (int added = growth.toAdd(std::chrono::steady_clock::now(), sent, queue.waiting(), sessions.loggedInNow());
+            const PhotoQueue::Waiting waiting = queue.waiting();
+            for (int added = growth.toAdd({.now = std::chrono::steady_clock::now(), .sent = sent, .waitingPhotos = waiting.photos,
+                                           .waitingBytes = waiting.bytes, .loggedIn = sessions.loggedInNow()});
                  added > 0; --added)
                 startSession();
         });

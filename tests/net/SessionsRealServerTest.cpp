@@ -196,7 +196,7 @@ TEST(SessionsRealServer, AServerThatTakesFewerSessionsGetsTheOrderOverThoseItToo
     }
 }
 
-// Fifty photos of about 600 kB sent at the given second (which names the order's directory) to a
+// Fifty photos of about 1.5 MB sent at the given second (which names the order's directory) to a
 // server whose received() is the account's root, over the sessions order says; every one must arrive
 // whole and nothing be shown as failed. Returns the limits the order told.
 std::vector<int> sendFiftyPhotos(Order order, const std::string& serverRoot, int second)
@@ -206,7 +206,7 @@ std::vector<int> sendFiftyPhotos(Order order, const std::string& serverRoot, int
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < 50; ++i) {
         const std::string name = "IMG_" + std::to_string(1000 + i) + ".jpg";
-        std::string bytes(600000 + i, static_cast<char>('a' + i % 26));
+        std::string bytes(1500000 + i, static_cast<char>('a' + i % 26));
         bytes[static_cast<std::size_t>(i)] = '#';
         test::writeFile(folder.file(name), bytes);
         photos.append();
@@ -239,7 +239,8 @@ TEST(SessionsRealServer, ServersLimitingSessionsPerAddressGetEveryPhotoAndTheNex
 {
     if (const std::string reason = test::labDaemonsUnavailable(); !reason.empty())
         GTEST_SKIP() << reason;
-    const auto check = [](const test::LabDaemon& daemon, const char* user, const char* password, bool tls, int limit) {
+    std::size_t refusals = 0;
+    const auto check = [&refusals](const test::LabDaemon& daemon, const char* user, const char* password, bool tls, int limit) {
         test::ScriptedSmtpServer smtp;
         Order order = test::exampleOrder(daemon.port(), smtp.port(), "", std::chrono::seconds(10));
         order.ftp.tls = tls;
@@ -251,11 +252,12 @@ TEST(SessionsRealServer, ServersLimitingSessionsPerAddressGetEveryPhotoAndTheNex
         order.ftp.pipelining = std::make_shared<std::atomic<bool>>(true);
         const std::vector<int> told = sendFiftyPhotos(order, daemon.received(), 7);
         EXPECT_TRUE(order.ftp.pipelining->load()) << "no stumble of the server switched the pipelining off";
-        // A server that takes three may never be asked for a fourth: the sessions grow only as they
-        // raise the rate.
-        if (limit < 3 || !told.empty()) {
+        // A server may take more than its limit when logins come at once (proftpd counts each one
+        // before the others are in), and the sessions grow only as they raise the rate.
+        if (!told.empty()) {
             EXPECT_EQ(told, std::vector<int>{limit});
         }
+        refusals += told.size();
         order.sessions = std::min(3, limit);
         order.mostSessions = limit;
         daemon.waitUntilNoConnections();
@@ -276,6 +278,7 @@ TEST(SessionsRealServer, ServersLimitingSessionsPerAddressGetEveryPhotoAndTheNex
         test::PureFtpd pureFtpd(3);
         check(pureFtpd, test::PureFtpd::kUser, test::PureFtpd::kPassword, false, 3);
     }
+    EXPECT_GE(refusals, 1u) << "no server showed its limit";
 }
 
 // Regression: a further session whose server put it in another home directory made the order
