@@ -7,7 +7,7 @@ namespace fotozam::transmission {
 int SessionGrowth::toAdd(const Look& look)
 {
     const auto [now, sent, waitingPhotos, waitingBytes, loggedIn] = look;
-    if (done_ || running_ >= most_)
+    if (settled())
         return 0;
     // A login's round trips would count against the sessions that are still logging in.
     if (!measuring_ || loggedIn < running_) {

@@ -34,6 +34,8 @@ public:
     int toAdd(const Look& look);
     // The server refused a further session: no more are added.
     void refused() { done_ = true; }
+    // Whether no more will be added, whatever the order tells.
+    bool settled() const { return done_ || running_ >= most_; }
 
 private:
     int running_;

@@ -181,7 +181,6 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
     if (upload.failed())
         return;
 
-    mostSessions = std::max(mostSessions, sessionCount);
     OrderBytes start = bytes;
     start.photo = journal.photosSent();
     SessionsBoard board(static_cast<std::size_t>(mostSessions), start);
@@ -213,6 +212,8 @@ void sendPhotosOverSessions(const Order& order, net::FtpClient& ftp, FtpSession&
             startSession();
         SessionGrowth growth(sessionCount, mostSessions);
         board.showUntilEveryoneEnded(progress, [&](std::uint64_t sent) {
+            if (growth.settled())
+                return;
             if (sessions.limitFound() > 0)
                 growth.refused();
             const PhotoQueue::Waiting waiting = queue.waiting();

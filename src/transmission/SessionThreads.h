@@ -17,7 +17,7 @@
 namespace fotozam::transmission {
 
 // Sends the photos the journal has not marked sent over sessionCount sessions, growing to at most
-// mostSessions while more of them send faster, ftp and upload being the order's own (logged in, in
+// mostSessions (no fewer than sessionCount) while more of them send faster, ftp and upload being the order's own (logged in, in
 // the order directory), after making their folder directories there. Returns once every session has
 // ended, the order's own back in the order directory; a failure is shown through upload (failed()
 // tells), an error no session handles is thrown. A server that refused a further login is told to
