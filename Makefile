@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core fonts-liberation2 \
             libssl-dev openssl ca-certificates libicu-dev \
-            libheif-dev libpng-dev libwebp-dev liblcms2-dev libjpeg62-turbo-dev zlib1g-dev \
+            libheif-dev libpng-dev libwebp-dev liblcms2-dev libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev \
             python3 python3-pyftpdlib python3-aiosmtpd python3-openssl curl iproute2 \
             proftpd-core proftpd-mod-crypto postfix nginx-light libwrap0 libpam-modules libsodium23 libcap2 \
             dpkg-dev lintian appstream desktop-file-utils

@@ -16,5 +16,5 @@ set_property(TARGET OpenSSL::SSL APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32
 fotozam_windows_library(ICU::i18n sicuin)
 fotozam_windows_library(ICU::uc sicuuc sicudt)
 set_property(TARGET ICU::uc PROPERTY INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
-fotozam_windows_library(PkgConfig::PHOTO_FORMATS heif de265 webpdemux webp png16 jpeg lcms2 z)
+fotozam_windows_library(PkgConfig::PHOTO_FORMATS heif de265 webpdemux webp png16 turbojpeg jpeg lcms2 z)
 set_property(TARGET PkgConfig::PHOTO_FORMATS PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBHEIF_STATIC_BUILD LIBDE265_STATIC_BUILD)

@@ -40,4 +40,15 @@ std::string utf8Of(const std::filesystem::path& path)
     return std::string(utf8.begin(), utf8.end());
 }
 
+std::string wholeFile(const std::string& path)
+{
+    FileForReading file(path);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(file.opened().size));
+    char buffer[1 << 16];
+    while (const std::size_t read = file.read(buffer, sizeof buffer))
+        bytes.append(buffer, read);
+    return bytes;
+}
+
 } // namespace fotozam

@@ -53,4 +53,7 @@ private:
     FileState opened_;
 };
 
+// The whole of a local regular file, read through FileForReading; throws its Error.
+std::string wholeFile(const std::string& path);
+
 } // namespace fotozam

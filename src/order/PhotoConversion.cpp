@@ -18,7 +18,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -60,17 +59,6 @@ void checkPixelCount(int width, int height, const std::string& path)
 {
     if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMostPhotoPixels)
         throw Error("Photo of " + std::to_string(width) + "x" + std::to_string(height) + " pixels not taken: " + path);
-}
-
-std::string readWholeFile(const std::string& path)
-{
-    std::ifstream file(pathOf(path), std::ios::binary);
-    if (!file)
-        throw Error("Cannot open file " + path);
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
-        throw Error("Cannot read file " + path);
-    return bytes;
 }
 
 // ---- EXIF ----------------------------------------------------------------------------------
@@ -124,24 +112,6 @@ struct StoredPhoto {
     DecodedPhoto pixels;
     int orientation = 1;
 };
-
-// The stored pixel (sx, sy) that shows at (x, y) once a photo of w x h stored pixels is turned as
-// orientation says.
-void storedPlace(int orientation, int w, int h, int x, int y, int& sx, int& sy)
-{
-    sx = x;
-    sy = y;
-    switch (orientation) {
-    case 2: sx = w - 1 - x; break;
-    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-    case 4: sy = h - 1 - y; break;
-    case 5: sx = y; sy = x; break;
-    case 6: sx = y; sy = h - 1 - x; break;
-    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-    case 8: sx = w - 1 - y; sy = x; break;
-    default: break;
-    }
-}
 
 bool turns(int orientation)
 {
@@ -569,6 +539,100 @@ bool compressJpeg(const DecodedPhoto& photo, int orientation, std::uint8_t* band
     return true;
 }
 
+// A JPEG's pixels as stored, with its ICC profile and EXIF: libjpeg's part, apart as compressJpeg.
+bool decompressJpeg(std::string_view file, const std::string& path, DecodedPhoto& photo, std::string& icc, char* message)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = leaveJpeg;
+    JOCTET* profile = nullptr;
+    if (setjmp(errors.jump)) {
+        std::strcpy(message, errors.message);
+        std::free(profile);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    // libjpeg turns no CMYK into RGB: it comes as CMYK and is turned here.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    checkPixelCount(static_cast<int>(info.image_width), static_cast<int>(info.image_height), path);
+    jpeg_start_decompress(&info);
+    photo.width = static_cast<int>(info.output_width);
+    photo.height = static_cast<int>(info.output_height);
+    const auto pixels = static_cast<std::size_t>(photo.width) * static_cast<std::size_t>(photo.height);
+    photo.rgb.resize(pixels * 3);
+    std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(photo.width) * 4 : 0);
+    while (info.output_scanline < info.output_height) {
+        std::uint8_t* rgbRow = photo.rgb.data() + static_cast<std::size_t>(info.output_scanline) * static_cast<std::size_t>(photo.width) * 3;
+        JSAMPROW row = cmyk ? cmykRow.data() : rgbRow;
+        jpeg_read_scanlines(&info, &row, 1);
+        // Adobe's files store CMYK inverted.
+        for (std::size_t x = 0; cmyk && x < static_cast<std::size_t>(photo.width); ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int ink = info.saw_Adobe_marker ? 255 - cmykRow[x * 4 + c] : cmykRow[x * 4 + c];
+                const int black = info.saw_Adobe_marker ? 255 - cmykRow[x * 4 + 3] : cmykRow[x * 4 + 3];
+                rgbRow[x * 3 + c] = static_cast<std::uint8_t>((255 - ink) * (255 - black) / 255);
+            }
+    }
+    unsigned int profileSize = 0;
+    if (!cmyk && jpeg_read_icc_profile(&info, &profile, &profileSize))
+        icc.assign(reinterpret_cast<const char*>(profile), profileSize);
+    std::free(profile);
+    profile = nullptr;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length > 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            photo.exif.assign(reinterpret_cast<const char*>(marker->data) + 6, marker->data_length - 6);
+            break;
+        }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// libjpeg's part of jpegHead.
+bool readJpegHeader(std::string_view file, PixelSize& stored, std::string& exif)
+{
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = leaveJpeg;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    stored = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->data_length > 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            exif.assign(reinterpret_cast<const char*>(marker->data) + 6, marker->data_length - 6);
+            break;
+        }
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+StoredPhoto decodeJpeg(const std::string& path, std::string_view file)
+{
+    StoredPhoto stored;
+    std::string icc;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decompressJpeg(file, path, stored.pixels, icc, message))
+        throw Error("Cannot read JPEG file " + path + ": " + message);
+    convertToSrgb(stored.pixels, iccProfile(icc));
+    stored.orientation = exifOrientation(stored.pixels.exif).value_or(1);
+    stored.pixels.exif = uprightExif(std::move(stored.pixels.exif));
+    return stored;
+}
+
 } // namespace
 
 bool isSentAsJpeg(std::string_view fileName)
@@ -702,7 +766,7 @@ namespace {
 
 StoredPhoto decodeStored(const std::string& path, int previewSide)
 {
-    std::string file = readWholeFile(path);
+    std::string file = wholeFile(path);
     switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {
     case PhotoFormat::Heif:
         return decodeHeif(path, std::move(file), previewSide);
@@ -710,10 +774,12 @@ StoredPhoto decodeStored(const std::string& path, int previewSide)
         return decodePng(path, file);
     case PhotoFormat::WebP:
         return decodeWebP(path, file);
+    case PhotoFormat::Jpeg:
+        return decodeJpeg(path, file);
     default:
         break;
     }
-    throw Error("Not a HEIF, PNG or WebP file: " + path);
+    throw Error("Not a JPEG, HEIF, PNG or WebP file: " + path);
 }
 
 // The JPEG of the pixels turned upright as orientation says.
@@ -745,7 +811,7 @@ DecodedPhoto decodePhoto(const std::string& path, int previewSide)
 std::optional<PixelSize> photoPixelSize(const std::string& path)
 {
     try {
-        std::string file = readWholeFile(path);
+        std::string file = wholeFile(path);
         switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {
         case PhotoFormat::Heif: {
             const HeifFile heif(path, std::move(file));
@@ -762,6 +828,12 @@ std::optional<PixelSize> photoPixelSize(const std::string& path)
             if (exifOrientation(tiffOf(pngChunk(file, "eXIf").value_or(""))).value_or(1) >= 5)
                 std::swap(size.width, size.height);
             return size;
+        }
+        case PhotoFormat::Jpeg: {
+            const std::optional<JpegHead> head = jpegHead(file);
+            if (!head)
+                return std::nullopt;
+            return head->orientation >= 5 ? PixelSize{head->stored.height, head->stored.width} : head->stored;
         }
         case PhotoFormat::WebP: {
             PixelSize size;
@@ -788,6 +860,32 @@ std::string jpegFromPhoto(const std::string& path)
 {
     const StoredPhoto stored = decodeStored(path, 0);
     return encodeTurned(stored.pixels, stored.orientation, 95);
+}
+
+std::optional<JpegHead> jpegHead(std::string_view file)
+{
+    JpegHead head;
+    std::string exif;
+    if (!readJpegHeader(file, head.stored, exif))
+        return std::nullopt;
+    head.orientation = exifOrientation(exif).value_or(1);
+    return head;
+}
+
+void storedPlace(int orientation, int w, int h, int x, int y, int& sx, int& sy)
+{
+    sx = x;
+    sy = y;
+    switch (orientation) {
+    case 2: sx = w - 1 - x; break;
+    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+    case 4: sy = h - 1 - y; break;
+    case 5: sx = y; sy = x; break;
+    case 6: sx = y; sy = h - 1 - x; break;
+    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+    case 8: sx = w - 1 - y; sy = x; break;
+    default: break;
+    }
 }
 
 std::optional<int> exifOrientation(std::string_view tiff)

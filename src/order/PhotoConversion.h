@@ -44,13 +44,13 @@ struct PixelSize {
     int height = 0;
 };
 
-// The photo's pixels as seen (its orientation applied), in sRGB (converted when it carries another
+// The photo's pixels as seen (its orientation applied), in sRGB; a JPEG's too (converted when it carries another
 // profile), transparency laid on white paper; an animation's first frame. previewSide > 0: a smaller picture whose long side is
 // at least that many pixels may come instead (a thumbnail the file carries). Throws Error naming the
 // cause for a file that cannot be read or decoded.
 DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
 
-// The photo's pixel size as seen, read from the file without decoding its pixels (the whole file is
+// The photo's pixel size as seen (a JPEG's, a phone photo's), read from the file without decoding its pixels (the whole file is
 // read: a rotation or the size may stand anywhere in it); none when it cannot be read.
 std::optional<PixelSize> photoPixelSize(const std::string& path);
 
@@ -74,6 +74,18 @@ std::string encodeJpeg(const DecodedPhoto& photo, int quality = 95);
 
 // The JPEG a photo goes to the laboratory as: decodePhoto, then encodeJpeg at quality 95.
 std::string jpegFromPhoto(const std::string& path);
+
+// What a JPEG's header tells: its pixel size as stored and its EXIF orientation (1 when it has none).
+struct JpegHead {
+    PixelSize stored;
+    int orientation = 1;
+};
+// None for bytes whose header cannot be read as a JPEG's.
+std::optional<JpegHead> jpegHead(std::string_view file);
+
+// The stored pixel (sx, sy) that shows at (x, y) once a photo of w x h stored pixels is turned as
+// the EXIF orientation says.
+void storedPlace(int orientation, int w, int h, int x, int y, int& sx, int& sy);
 
 // EXIF in a TIFF block ("II*\0" or "MM\0*" and its first directory): the orientation tag (1 to 8),
 // none when the block has none or cannot be read.

@@ -32,6 +32,7 @@ const FormatCase kFormats[] = {
     {"a.HEIC", [](const Pixels& p, const Extras& e) { return test::heicFile(p, e); }, false},
     {"a.png", [](const Pixels& p, const Extras& e) { return test::pngFile(p, e); }, true},
     {"a.webp", [](const Pixels& p, const Extras& e) { return test::webpFile(p, e); }, true},
+    {"a.jpg", [](const Pixels& p, const Extras& e) { return test::jpegFile(p, e, 1, 98); }, false},
 };
 
 // The pixel the customer sees at (x, y) of a picture stored turned as the EXIF orientation says.
@@ -109,6 +110,53 @@ TEST(PhotoConversion, ColoursOfAnotherProfileAreConvertedToSrgb)
         const std::string path = writeFile(folder.file(format.name), format.make(pattern, p3));
         EXPECT_GE(test::psnr(test::readJpeg(jpegFromPhoto(path)).pixels.rgb, seen.rgb), 35);
     }
+}
+
+// A JPEG of printers' inks (CMYK, stored inverted as Adobe's programs write it): half bare paper,
+// half magenta.
+std::string cmykJpeg()
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 98, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    JSAMPLE row[16 * 4];
+    for (int x = 0; x < 16; ++x) {
+        JSAMPLE* p = row + x * 4;
+        p[0] = p[2] = p[3] = 255;
+        p[1] = x < 8 ? 255 : 0;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows = row;
+        jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(PhotoConversion, AJpegOfPrintersInksIsReadAsTheColoursItPrints)
+{
+    TempFolder folder;
+    const DecodedPhoto photo = decodePhoto(writeFile(folder.file("cmyk.jpg"), cmykJpeg()));
+    ASSERT_EQ(photo.width, 16);
+    const auto pixel = [&](int x) { return &photo.rgb[static_cast<std::size_t>((5 * 16 + x) * 3)]; };
+    EXPECT_NEAR(pixel(2)[0], 255, 4);
+    EXPECT_NEAR(pixel(2)[1], 255, 4);
+    EXPECT_NEAR(pixel(13)[0], 255, 4);
+    EXPECT_NEAR(pixel(13)[1], 0, 4);
+    EXPECT_NEAR(pixel(13)[2], 255, 4);
 }
 
 TEST(PhotoConversion, TransparencyIsLaidOnWhitePaper)

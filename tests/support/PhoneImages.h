@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -271,6 +272,42 @@ inline std::string animatedWebpFile(const std::vector<Pixels>& frames)
     return bytes;
 }
 
+// A camera's JPEG of the pixels: colour sampled as cameras do (2x2: blocks of 16x16 pixels; 1x1:
+// 8x8), with the extras' EXIF block and ICC profile.
+inline std::string jpegFile(const Pixels& pixels, const Extras& extras = {}, int sampling = 2, int quality = 90)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(pixels.width);
+    info.image_height = static_cast<JDIMENSION>(pixels.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = sampling;
+    jpeg_start_compress(&info, TRUE);
+    if (!extras.exif.empty()) {
+        const std::string app1 = std::string("Exif\0\0", 6) + extras.exif;
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()), static_cast<unsigned>(app1.size()));
+    }
+    if (!extras.icc.empty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()), static_cast<unsigned>(extras.icc.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(&pixels.rgb[static_cast<std::size_t>(info.next_scanline) * info.image_width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
 struct DecodedJpeg {
     Pixels pixels;
     std::string exif;  // the TIFF block of its APP1 segment, if any
@@ -281,8 +318,10 @@ struct JpegReadErrors {
     std::jmp_buf jump;
 };
 
-// Reads a JPEG's pixels and EXIF as any viewer would; throws for one that is not whole.
-inline DecodedJpeg readJpeg(const std::string& bytes)
+// Reads a JPEG's pixels and EXIF as any viewer would (blockwise: each colour sample spread over its
+// block without blending in the neighbours', so that a cut's pixels can equal its original's); throws
+// for one that is not whole.
+inline DecodedJpeg readJpeg(const std::string& bytes, bool blockwise = false)
 {
     DecodedJpeg out;
     jpeg_decompress_struct info{};
@@ -298,6 +337,7 @@ inline DecodedJpeg readJpeg(const std::string& bytes)
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
+    info.do_fancy_upsampling = blockwise ? FALSE : TRUE;
     jpeg_start_decompress(&info);
     out.pixels.width = static_cast<int>(info.output_width);
     out.pixels.height = static_cast<int>(info.output_height);

@@ -45,11 +45,11 @@ if ! built libpng; then
     cmake_library libpng "$folder" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF > "$(log libpng)" 2>&1
     done_with libpng
 fi
-if ! built libjpeg-turbo; then
+if ! built libjpeg-turbo-r2; then
     folder=$(unpack libjpeg-turbo)
-    # Without its assembly (no nasm): the accurate DCT gives the same bytes.
-    cmake_library libjpeg-turbo "$folder" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF > "$(log libjpeg-turbo)" 2>&1
-    done_with libjpeg-turbo
+    # Without its assembly (no nasm): the accurate DCT gives the same bytes. TurboJPEG cuts JPEGs.
+    cmake_library libjpeg-turbo "$folder" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=ON -DWITH_SIMD=OFF > "$(log libjpeg-turbo)" 2>&1
+    done_with libjpeg-turbo-r2
 fi
 if ! built libwebp; then
     folder=$(unpack libwebp)
