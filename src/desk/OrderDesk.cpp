@@ -102,6 +102,7 @@ Opening OrderDesk::readFiles()
     webHost_ = server.webHost;
     webPort_ = server.webPort;
     webTls_ = server.webTls;
+    fitsPhotos_ = server.fitsPhotos;
     http_ = net::HttpClient({.trustedCertificateFile = laboratoryCertificate()});
 
     const order::CustomerData kept = order::readCustomerData(ownFolder_ + std::string(order::kCustomerDataName));
@@ -265,6 +266,8 @@ transmission::Order OrderDesk::order() const
             (void)settings->change([&](ProgramSettings& changed) { changed.sessionLimits[account] = sessions; });
         };
     }
+    if (paperShape())
+        order.paperShape = choices_.printSize;
     order.trustedCertificateFile = laboratoryCertificate();
     return order;
 }
@@ -372,7 +375,30 @@ void OrderDesk::appendPhoto(const std::string& path, const std::string& folder)
         photos_.setKat(folder);
     photos_.setIlosc(1);
     photos_.setNazwa(fileNamePart(path));
+    order::PhotoFit fit;
+    fit.fill = fillForAll_;
+    photos_.setFit(fit);
     photos_.post();
+}
+
+std::optional<order::PrintSize> OrderDesk::paperShape() const
+{
+    return fitsPhotos_ ? order::parsePrintSize(choices_.printSize) : std::nullopt;
+}
+
+void OrderDesk::setFillForAll(order::PaperFill fill)
+{
+    fillForAll_ = fill;
+    for (int row = 0; row < photos_.recordCount(); ++row) {
+        order::PhotoFit fit = photos_.record(row).fit;
+        fit.fill = fill;
+        photos_.changeFit(row, fit);
+    }
+}
+
+void OrderDesk::setPhotoFit(int row, const order::PhotoFit& fit)
+{
+    photos_.changeFit(row, fit);
 }
 
 std::string OrderDesk::photoFolderToOpen() const

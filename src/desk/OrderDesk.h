@@ -11,6 +11,7 @@
 #include "desk/ProgramSettings.h"
 #include "net/HttpClient.h"
 #include "order/Dialogs.h"
+#include "order/PaperFit.h"
 #include "order/PhotoList.h"
 #include "order/PriceList.h"
 #include "order/SettingsFiles.h"
@@ -170,6 +171,16 @@ public:
     // The print size's price read again from the list as it now is (after any download).
     void readPrintPrice();
 
+    // The paper's shape the photos are fitted to: the print size's; none when the laboratory crops by
+    // its own rules (Kadrowanie=nie) or the size's name gives no two sides: the photos go as they are.
+    std::optional<order::PrintSize> paperShape() const;
+    order::PaperFill fillForAll() const { return fillForAll_; }
+    // Every photo filling the paper as fill says (an own frame is kept for when it is chosen again),
+    // and every photo added later too.
+    void setFillForAll(order::PaperFill fill);
+    // One photo's choice, as the crop window sets it.
+    void setPhotoFit(int row, const order::PhotoFit& fit);
+
     order::PhotoList& photos() { return photos_; }
     const order::PhotoList& photos() const { return photos_; }
 
@@ -256,6 +267,8 @@ private:
     std::string webHost_;
     int webPort_ = 80;
     bool webTls_ = false;
+    bool fitsPhotos_ = true;
+    order::PaperFill fillForAll_ = order::PaperFill::FillPaper;
     order::SmtpSettings mail_;
     bool priceListCurrent_ = false;
     double pricePerPhoto_ = 0;

@@ -103,16 +103,24 @@ Frame scaledFrame(const Frame& frame, PixelSize photo, double aspect, double fac
     return fittedFrame(scaled, photo, aspect);
 }
 
-Frame refittedFrame(const Frame& frame, PixelSize photo, double aspect)
+Frame ownFrame(const PhotoFit& fit, PixelSize photo, double aspect)
 {
-    if (frame.width <= 0 || frame.height <= 0)
-        return largestFrame(photo, aspect);
-    const double share = frame.width / static_cast<double>(largestFrame(photo, static_cast<double>(frame.width) / frame.height).width);
     const Frame largest = largestFrame(photo, aspect);
-    const int width = std::max(1, rounded(largest.width * share));
+    const int width = std::max(1, rounded(largest.width * std::clamp(fit.size, 0.0, 1.0)));
     const int height = std::max(1, rounded(width / aspect));
-    return fittedFrame(placed(std::min(width, photo.width), std::min(height, photo.height), centreX(frame), centreY(frame), photo),
+    return fittedFrame(placed(std::min(width, photo.width), std::min(height, photo.height),
+                              std::clamp(fit.centreX, 0.0, 1.0) * photo.width, std::clamp(fit.centreY, 0.0, 1.0) * photo.height,
+                              photo),
                        photo, aspect);
+}
+
+PhotoFit withOwnFrame(PhotoFit fit, const Frame& frame, PixelSize photo, double aspect)
+{
+    fit.fill = PaperFill::OwnFrame;
+    fit.centreX = centreX(frame) / photo.width;
+    fit.centreY = centreY(frame) / photo.height;
+    fit.size = static_cast<double>(frame.width) / largestFrame(photo, aspect).width;
+    return fit;
 }
 
 PaperLayout paperLayout(PixelSize photo, const PrintSize& paper, const PhotoFit& fit)
@@ -128,7 +136,7 @@ PaperLayout paperLayout(PixelSize photo, const PrintSize& paper, const PhotoFit&
             return {PaperLayout::Kind::OnWhite, {0, 0, photo.width, photo.height}, {photo.width, rounded(photo.width / aspect)}};
         return {PaperLayout::Kind::OnWhite, {0, 0, photo.width, photo.height}, {rounded(photo.height * aspect), photo.height}};
     case PaperFill::OwnFrame: {
-        const Frame region = fittedFrame(fit.frame, photo, aspect);
+        const Frame region = ownFrame(fit, photo, aspect);
         const Frame largest = largestFrame(photo, aspect);
         // The largest frame of a photo of the paper's shape would cut less than a hundredth.
         if (fits && region.width == largest.width && region.height == largest.height)

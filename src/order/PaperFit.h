@@ -28,11 +28,14 @@ struct Frame {
 };
 
 // A photo's choice. across: the paper's long side across the photo's long side (a landscape frame on
-// a portrait photo); frame: the customer's own, for OwnFrame only.
+// a portrait photo). The own frame is kept in shares of the photo, so that it holds for any print
+// size: its centre's place across and down the photo, and its width as a share of the largest frame.
 struct PhotoFit {
     PaperFill fill = PaperFill::FillPaper;
     bool across = false;
-    Frame frame;
+    double centreX = 0.5;
+    double centreY = 0.5;
+    double size = 1;
     bool operator==(const PhotoFit&) const = default;
 };
 
@@ -61,9 +64,10 @@ Frame movedFrame(const Frame& frame, PixelSize photo, int dx, int dy);
 // The frame's width times factor about its centre, within fittedFrame's bounds.
 Frame scaledFrame(const Frame& frame, PixelSize photo, double aspect, double factor);
 
-// The frame for a paper of another shape (aspect): the same centre and the same share of the
-// largest frame, then fitted.
-Frame refittedFrame(const Frame& frame, PixelSize photo, double aspect);
+// The own frame of fit in the pixels of a photo of this size on a paper of aspect, fitted (shares
+// beyond 0 to 1 taken as the nearest end); and the fit that keeps frame.
+Frame ownFrame(const PhotoFit& fit, PixelSize photo, double aspect);
+PhotoFit withOwnFrame(PhotoFit fit, const Frame& frame, PixelSize photo, double aspect);
 
 // What is made of a photo for the paper.
 struct PaperLayout {

@@ -737,6 +737,11 @@ std::optional<std::uint64_t> conversionMemory(const std::string& path)
     case PhotoFormat::WebP:
         perPixel = 5;
         break;
+    case PhotoFormat::Jpeg:
+        // Laid on white: its pixels, turned upright, and the sheet; a cut's coefficients take less.
+        perPixel = 10;
+        size = photoPixelSize(path);
+        break;
     default:
         return std::nullopt;
     }

@@ -54,8 +54,9 @@ DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
 // read: a rotation or the size may stand anywhere in it); none when it cannot be read.
 std::optional<PixelSize> photoPixelSize(const std::string& path);
 
-// The most memory making the photo's JPEG may take at once (its file, its decoded pixels with the
-// decoder's own copies, the JPEG); none when its size cannot be read.
+// The most memory making the photo's JPEG (a phone photo's, or a JPEG's fitted to the paper) may
+// take at once (its file, its decoded pixels with the decoder's own copies, the JPEG); none when its
+// size cannot be read.
 std::optional<std::uint64_t> conversionMemory(const std::string& path);
 
 // Beyond the largest cameras' photos: a photo of more pixels is not taken.

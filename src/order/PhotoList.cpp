@@ -209,6 +209,19 @@ void PhotoList::setIlosc(std::optional<std::int32_t> quantity)
     pending().Ilosc = quantity;
 }
 
+void PhotoList::setFit(const PhotoFit& fit)
+{
+    pending().fit = fit;
+}
+
+void PhotoList::changeFit(int row, const PhotoFit& fit)
+{
+    records_.at(static_cast<std::size_t>(row)).fit = fit;
+    if (state_ == State::Edit && row == cursor_)
+        pending_.fit = fit;
+    recordChanged(row);
+}
+
 void PhotoList::setQuantityText(std::string_view text)
 {
     if (state_ == State::Browse)

@@ -3,6 +3,8 @@
 // The photo list: the ordered records of the photo files that make up an order, with a cursor and
 // the edit, insert, post and cancel states of an in-memory table. It lives in memory only.
 
+#include "order/PaperFit.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +22,7 @@ struct PhotoRecord {
     std::string Kat;                  // source folder ending in a delimiter, whole; empty for a loose photo
     std::optional<std::int32_t> Ilosc;  // number of prints; no value reads as 0
     std::optional<double> cena;       // part of the record layout; nothing reads or writes it
+    PhotoFit fit;                     // how it fills the print's paper
 
     // The field as text: a quantity without value is the empty text.
     std::string text(PhotoField field) const;
@@ -100,6 +103,11 @@ public:
     void setKat(std::string_view text);
     void setIlosc(std::optional<std::int32_t> quantity);
     void setQuantityText(std::string_view text);
+    void setFit(const PhotoFit& fit);
+
+    // A stored record's fit changed where it stands (and in its pending edit), shown; the cursor
+    // stays and no event is raised: its prints and name are as they were.
+    void changeFit(int row, const PhotoFit& fit);
 
     // Finds a record whose field (named without regard to letter case, so "kat" is Kat), read as
     // text, equals value. A pending insert or edit is stored first if it was modified, discarded

@@ -51,6 +51,7 @@ ServerSettings readServerSettings(const std::string& path)
         else if (end == sessions.data() + sessions.size() && error == std::errc())
             settings.ftp.sessions = std::clamp(number, 1, kMostFtpSessions);
     }
+    settings.fitsPhotos = asciiLowerCase(file.readString("Dane", "Kadrowanie", "")) != "nie";
     std::string web = file.readString("Dane", "Www", kBuiltInWebHost);
     constexpr std::string_view kHttps = "https://";
     settings.webTls = asciiLowerCase(web.substr(0, kHttps.size())) == kHttps;

@@ -36,6 +36,7 @@ struct ServerSettings {
     std::string webHost;  // serves the price list
     int webPort = 80;
     bool webTls = false;  // over HTTPS
+    bool fitsPhotos = true;  // photos are fitted to the print's paper as the customer chose
 };
 
 // A TCP port written in decimal (1 to 65535), or fallback when the text is no such port.
@@ -44,8 +45,9 @@ int portOr(std::string_view text, int fallback);
 // [Dane] Nazwa (default "FTP"), Host (default the built-in host), and the optional Port (default 21),
 // Tls ("yes": explicit FTPS; absent or "no": plain), Polaczenia (the FTP sessions, 1 to
 // kMostFtpSessions, a number beyond them taken as the nearest; absent or no number: none) and Www ("host[:port]" over HTTP, port 80 by
-// default, or "https://host[:port]", port 443 by default; default the built-in web host). A missing
-// file gives the defaults.
+// default, or "https://host[:port]", port 443 by default; default the built-in web host) and
+// Kadrowanie ("nie", in any letter case: the laboratory crops by its own rules, the photos go as they
+// are; anything else or absent: fitted). A missing file gives the defaults.
 ServerSettings readServerSettings(const std::string& path);
 
 // The texts of the form's fields and the displayed texts of its three drop-down lists.

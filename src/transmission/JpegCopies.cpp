@@ -6,6 +6,7 @@
 #include "common/FolderSearch.h"
 #include "common/SystemMemory.h"
 #include "net/TcpConnection.h"
+#include "order/PaperFit.h"
 #include "order/PhotoConversion.h"
 
 #include <algorithm>
@@ -85,8 +86,18 @@ void removeJpegCopies(const std::string& folder)
 JpegCopies::JpegCopies(std::string folder, const OrderJournal& journal)
     : folder_(std::move(folder)), journal_(journal), madeNow_(journal.photos.size())
 {
-    for (const JournalPhoto& photo : journal.photos)
-        converted_.push_back(order::convertedToJpeg(photo.path));
+    const std::optional<order::PrintSize> paper = order::parsePrintSize(journal.paperShape);
+    for (const JournalPhoto& photo : journal.photos) {
+        std::optional<order::PaperLayout> layout;
+        // A photo whose pixels cannot be read (a TIFF, a damaged file) goes as it is.
+        if (const std::optional<order::PixelSize> size = paper ? order::photoPixelSize(photo.path) : std::nullopt) {
+            layout = order::paperLayout(*size, *paper, photo.fit);
+            if (layout->kind == order::PaperLayout::Kind::AsItIs)
+                layout.reset();
+        }
+        copied_.push_back(layout || order::convertedToJpeg(photo.path));
+        layouts_.push_back(std::move(layout));
+    }
 }
 
 bool JpegCopies::prepare(Progress& progress)
@@ -96,7 +107,7 @@ bool JpegCopies::prepare(Progress& progress)
         const JournalPhoto& photo = journal_.photos[i];
         const int number = static_cast<int>(i) + 1;
         std::error_code error;
-        if (!photo.sent && converted_[i]
+        if (!photo.sent && copied_[i]
             && (!std::filesystem::is_regular_file(pathOf(source(number)), error) || !unchangedSinceBegun(photo)))
             toMake.push_back(number);
     }
@@ -125,7 +136,9 @@ bool JpegCopies::prepare(Progress& progress)
                     std::uint64_t share;
                     ~Given() { budget.give(share); }
                 } given{budget, share};
-                if (std::error_code failure; !replaceFileAtomically(source(number), order::jpegFromPhoto(path), &failure))
+                const std::optional<order::PaperLayout>& layout = layouts_[static_cast<std::size_t>(number) - 1];
+                const std::string jpeg = layout ? order::paperJpeg(path, *layout) : order::jpegFromPhoto(path);
+                if (std::error_code failure; !replaceFileAtomically(source(number), jpeg, &failure))
                     throw Error(writeFailureText(source(number), failure));
             } catch (const std::exception& error) {
                 const std::lock_guard lock(failureGuard);
@@ -168,13 +181,13 @@ bool JpegCopies::prepare(Progress& progress)
 std::string JpegCopies::source(int number) const
 {
     const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
-    return converted_[static_cast<std::size_t>(number) - 1] ? jpegCopyPath(folder_, journal_.stem, number) : photo.path;
+    return copied_[static_cast<std::size_t>(number) - 1] ? jpegCopyPath(folder_, journal_.stem, number) : photo.path;
 }
 
 std::uint64_t JpegCopies::sourceSize(int number) const
 {
     const JournalPhoto& photo = journal_.photos[static_cast<std::size_t>(number) - 1];
-    if (!converted_[static_cast<std::size_t>(number) - 1])
+    if (!copied_[static_cast<std::size_t>(number) - 1])
         return photo.size;
     const std::optional<FileState> copy = fileState(source(number));
     return copy ? copy->size : 0;

@@ -1,14 +1,17 @@
 #pragma once
 
-// The JPEGs an order sends in place of its phone photos (HEIC, PNG, WebP), made before the first
-// byte goes, in the customer's folder beside the order's journal. Each stays until the order has
-// gone or is given up, so that an order continued after a break or a restart continues the very
-// bytes it began with. The customer's photos are only read.
+// The JPEGs an order sends in place of its phone photos (HEIC, PNG, WebP) and of the photos fitted
+// to the paper (cut to their frame, or laid on white), made before the first byte goes, in the
+// customer's folder beside the order's journal. Each stays until the order has gone or is given up,
+// so that an order continued after a break or a restart continues the very bytes it began with. The
+// customer's photos are only read.
 
+#include "order/PaperFit.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/Progress.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ class JpegCopies {
 public:
     JpegCopies(std::string folder, const OrderJournal& journal);
 
-    // Makes the copy of every photo still to go that is sent as a JPEG and has none yet, or whose
+    // Makes the copy of every photo still to go that is sent as a copy and has none yet, or whose
     // photo changed since the order began; several at once, one for each processor. The status line
     // says so and the bar steps once a photo; the wait hook is called as a connection's wait calls it
     // (a stop throws from there once the copies under way are made). False after showing the failure
@@ -45,7 +48,8 @@ private:
     const std::string folder_;
     const OrderJournal& journal_;
     std::vector<bool> madeNow_;
-    std::vector<bool> converted_;  // by the photo's bytes when the copies were set out
+    std::vector<bool> copied_;  // converted or fitted, by the photo's bytes when the copies were set out
+    std::vector<std::optional<order::PaperLayout>> layouts_;  // none: as it is, or converted whole
 };
 
 } // namespace fotozam::transmission

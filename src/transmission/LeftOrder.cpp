@@ -19,7 +19,9 @@ bool formDiffersFromLeftOrder(const OrderJournal& journal, const order::PhotoLis
     for (int row = 0; row < photos.recordCount(); ++row) {
         const order::PhotoRecord& record = photos.record(row);
         const JournalPhoto& kept = journal.photos[static_cast<std::size_t>(row)];
-        if (record.Plik != kept.path || (kept.prints != 0 && record.Ilosc.value_or(0) != kept.prints))
+        // The fit counts as part of the photo: another fit sends other bytes.
+        if (record.Plik != kept.path || (kept.prints != 0 && record.Ilosc.value_or(0) != kept.prints)
+            || (!journal.paperShape.empty() && record.fit != kept.fit))
             return true;
     }
     return false;

@@ -11,7 +11,8 @@
 namespace fotozam::transmission {
 
 // Whether the photo list holds another order than the journal's: other photo files, in another
-// order, or (where the journal kept them) other numbers of prints. An empty list holds none.
+// order, or (where the journal kept them) other numbers of prints or other fits to the paper. An
+// empty list holds none.
 bool formDiffersFromLeftOrder(const OrderJournal& journal, const order::PhotoList& photos);
 
 // The question whether to finish it now: what went, that it goes as it was, and, when the form

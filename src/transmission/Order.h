@@ -44,6 +44,9 @@ struct Order {
     // when it refused a further login (421, or 530 to the account it had let in): the most it takes
     // at once. None: nobody is told.
     std::function<void(int sessions)> sessionLimitFound = {};
+    // The print size (its name, "10,2x15,2") whose paper each photo is fitted to as its fit says;
+    // empty: the photos go as they are.
+    std::string paperShape = {};
 };
 
 // The order's journal: kJournalName in its programDir.

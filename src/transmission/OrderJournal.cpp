@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,56 @@ std::map<std::string, Section, std::less<>> sectionsOf(std::string_view text)
     return sections;
 }
 
+constexpr std::pair<order::PaperFill, std::string_view> kFillWords[] = {
+    {order::PaperFill::FillPaper, "wypelnij"}, {order::PaperFill::WholePhoto, "cale"}, {order::PaperFill::OwnFrame, "wlasny"}};
+
+std::string fillText(order::PaperFill fill)
+{
+    return std::string(std::ranges::find(kFillWords, fill, &std::pair<order::PaperFill, std::string_view>::first)->second);
+}
+
+std::string shareText(double share)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, share).ptr);
+}
+
+// "centre across;centre down;size", each a share written to the last bit.
+std::string frameText(const order::PhotoFit& fit)
+{
+    return shareText(fit.centreX) + ';' + shareText(fit.centreY) + ';' + shareText(fit.size);
+}
+
+// The fit a photo's section keeps; a journal written before fits were kept has none of its keys:
+// the defaults, which its empty paper shape leaves unused.
+order::PhotoFit fitOf(const Section& photo)
+{
+    order::PhotoFit fit;
+    if (photo.contains("Kadr")) {
+        const std::string& word = required(photo, "Kadr");
+        const auto known = std::ranges::find(kFillWords, word, &std::pair<order::PaperFill, std::string_view>::second);
+        if (known == std::end(kFillWords))
+            throw JournalError("Not a way to fill the paper: Kadr=" + excerpt(word));
+        fit.fill = known->first;
+    }
+    if (photo.contains("KadrPoprzek"))
+        fit.across = flag(photo, "KadrPoprzek");
+    if (photo.contains("Ramka")) {
+        const std::string& text = required(photo, "Ramka");
+        double* const shares[] = {&fit.centreX, &fit.centreY, &fit.size};
+        const char* at = text.data();
+        const char* const end = text.data() + text.size();
+        for (std::size_t i = 0; i < std::size(shares); ++i) {
+            const auto [next, error] = std::from_chars(at, end, *shares[i]);
+            const bool last = i + 1 == std::size(shares);
+            if (error != std::errc() || !std::isfinite(*shares[i]) || (last ? next != end : next == end || *next != ';'))
+                throw JournalError("Not a frame: Ramka=" + excerpt(text));
+            at = next + (last ? 0 : 1);
+        }
+    }
+    return fit;
+}
+
 } // namespace
 
 bool unchangedSinceBegun(const JournalPhoto& photo)
@@ -179,6 +230,8 @@ std::string journalText(const OrderJournal& journal)
     line("WToku", underWayText(journal.underWay));
     line("Zdjecia", std::to_string(journal.photos.size()));
     line("Opis", journal.description);
+    if (!journal.paperShape.empty())
+        line("Papier", journal.paperShape);
     for (std::size_t i = 0; i < journal.photos.size(); ++i) {
         const JournalPhoto& photo = journal.photos[i];
         out << "[Zdjecie" << i + 1 << "]\n";
@@ -189,6 +242,9 @@ std::string journalText(const OrderJournal& journal)
         line("Nazwa", photo.name);
         line("Wyslane", photo.sent ? "1" : "0");
         line("Sztuk", std::to_string(photo.prints));
+        line("Kadr", fillText(photo.fit.fill));
+        line("KadrPoprzek", photo.fit.across ? "1" : "0");
+        line("Ramka", frameText(photo.fit));
     }
     return out.str();
 }
@@ -216,6 +272,9 @@ OrderJournal parseJournal(std::string_view text)
     journal.mailSent = flag(o, "MailWyslany");
     journal.underWay = underWayOf(required(o, "WToku"));
     journal.description = required(o, "Opis");
+    // Kept since photos are fitted to the paper: an order of before goes on as it began.
+    if (o.contains("Papier"))
+        journal.paperShape = required(o, "Papier");
     const auto count = number<std::size_t>(o, "Zdjecia");
     if (count + 1 != sections.size())
         throw JournalError("The photos do not match their count " + std::to_string(count));
@@ -235,7 +294,8 @@ OrderJournal parseJournal(std::string_view text)
                                   .name = serverName(p, "Nazwa", false),
                                   .sent = flag(p, "Wyslane"),
                                   // Kept since a journal also tells whether the form still holds its order.
-                                  .prints = p.contains("Sztuk") ? number<std::int32_t>(p, "Sztuk") : 0});
+                                  .prints = p.contains("Sztuk") ? number<std::int32_t>(p, "Sztuk") : 0,
+                                  .fit = fitOf(p)});
     }
     return journal;
 }

@@ -8,6 +8,7 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "order/PaperFit.h"
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct JournalPhoto {
     std::string name;           // its name there
     bool sent = false;
     std::int32_t prints = 0;    // the prints ordered; 0 in a journal that did not keep them
+    order::PhotoFit fit = {};   // how it fills the paper of the order's paperShape
     friend bool operator==(const JournalPhoto&, const JournalPhoto&) = default;
 };
 
@@ -50,6 +52,7 @@ struct OrderJournal {
     std::string orderDirectory;  // also the mail's subject
     std::string stem;            // the local copy of the description is stem + ".txt"
     std::string description;     // the text of "Opis.Txt" and of the mail, UTF-8
+    std::string paperShape;      // the print size the photos are fitted to; empty: they go as they are
     std::string firstName;       // the mail's names and reply address
     std::string surname;
     std::string email;

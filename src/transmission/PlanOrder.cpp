@@ -21,6 +21,7 @@ OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock
     journal.firstName = order.details.firstName;
     journal.surname = order.details.surname;
     journal.email = order.details.email;
+    journal.paperShape = order.paperShape;
     const std::vector<ServerPlace> places = serverPlaces(photos);
     for (int row = 0; row < photos.recordCount(); ++row) {
         const order::PhotoRecord& photo = photos.record(row);
@@ -31,7 +32,7 @@ OrderJournal PlanOrder(const Order& order, order::PhotoList& photos, const Clock
             description.addFolderPhotoLine(photo, place);
         const auto now = fileState(photo.Plik);
         journal.photos.push_back({.path = photo.Plik, .size = now ? now->size : 0, .modified = now ? now->modified : 0,
-                                  .directory = place.directory, .name = place.name, .prints = photo.Ilosc.value_or(0)});
+                                  .directory = place.directory, .name = place.name, .prints = photo.Ilosc.value_or(0), .fit = photo.fit});
     }
     journal.description = description.text();
     return journal;

@@ -409,6 +409,33 @@ TEST_F(OrderDeskTest, WithoutTheLaboratorysNumberTheSessionsGrowUpToTheServersLi
     EXPECT_EQ(std::pair(desk->order().sessions, desk->order().mostSessions), std::pair(1, 1));
 }
 
+TEST_F(OrderDeskTest, PhotosFillThePrintSizesPaperAsChosenForAllUnlessTheLaboratoryCropsItself)
+{
+    open();
+    desk->addFiles({photo("a.jpg")});
+    EXPECT_EQ(desk->photos().record(0).fit.fill, order::PaperFill::FillPaper);
+    desk->choosePrintSize("10,2x15,2");
+    EXPECT_EQ(desk->paperShape()->longSideCm, 15.2);
+    EXPECT_EQ(desk->order().paperShape, "10,2x15,2");
+
+    order::PhotoFit own;
+    own.fill = order::PaperFill::OwnFrame;
+    own.centreX = 0.3;
+    desk->setPhotoFit(0, own);
+    desk->setFillForAll(order::PaperFill::WholePhoto);
+    desk->addFiles({photo("b.jpg")});
+    for (const int row : {0, 1})
+        EXPECT_EQ(desk->photos().record(row).fit.fill, order::PaperFill::WholePhoto);
+    EXPECT_EQ(desk->photos().record(0).fit.centreX, 0.3) << "the own frame kept for when it is chosen again";
+
+    // A laboratory that crops by its own rules gets the photos as they are.
+    writeFile(folder.file("fsrv.ini"), iniBytes("[Dane]\nKadrowanie=NIE\n"));
+    open();
+    desk->choosePrintSize("10,2x15,2");
+    EXPECT_FALSE(desk->paperShape());
+    EXPECT_EQ(desk->order().paperShape, "");
+}
+
 TEST_F(OrderDeskTest, ADownloadedListBringsItsPricesAndAFailureKeepsTheOldOne)
 {
     test::ScriptedHttpServer web;

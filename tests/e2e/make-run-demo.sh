@@ -21,8 +21,26 @@ orders=("$work"/lab/ftp/*/)
 [ ${#orders[@]} -eq 1 ] || fail "expected one order directory"
 order=${orders[0]}
 case "$(basename "$order")" in *_Jan_Kowalski) ;; *) fail "order directory $(basename "$order")" ;; esac
+# The 4:3 samples arrive cut to the default print size's paper, 8,9x12,7, as the form fills it.
 for photo in "$source"/samples/photos/*.jpg; do
-    cmp -s "$photo" "$order/$(basename "$photo")" || fail "$(basename "$photo") differs on the server"
+    python3 - "$photo" "$order/$(basename "$photo")" <<'SHAPE' || fail "$(basename "$photo") is not the sample cut to the paper"
+import struct, sys
+
+def size(path):
+    data = open(path, "rb").read()
+    at = 2
+    while at + 9 <= len(data):
+        marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", data[at + 5:at + 9])
+            return width, height
+        at += 2 + length
+    sys.exit(1)
+
+sample, arrived = size(sys.argv[1]), size(sys.argv[2])
+shape = arrived[0] / arrived[1]
+sys.exit(0 if arrived[0] == sample[0] and abs(shape / (12.7 / 8.9) - 1) <= 0.01 else 1)
+SHAPE
 done
 local_copy=$(ls "$work"/bin/*.txt)
 cmp -s "$local_copy" "$order/Opis.Txt" || fail "Opis.Txt differs from the local copy"

@@ -18,9 +18,18 @@ using test::TempFolder;
 
 const PrintSize k10x15{10.2, 15.2};
 
-PhotoFit fitOf(PaperFill fill, bool across = false, Frame frame = {})
+PhotoFit fitOf(PaperFill fill, bool across = false)
 {
-    return {fill, across, frame};
+    PhotoFit fit;
+    fit.fill = fill;
+    fit.across = across;
+    return fit;
+}
+
+// The customer's own frame on a landscape photo of this size and 10x15 paper.
+PhotoFit ownFit(const Frame& frame, PixelSize photo)
+{
+    return withOwnFrame({}, frame, photo, paperAspect(photo, k10x15, false));
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes)
@@ -124,10 +133,10 @@ TEST(PaperFit, TheLayoutCutsOrBordersOnlyAPhotoOfAnotherShape)
         {"3:2 fill across", {3000, 2000}, fitOf(PaperFill::FillPaper, true), Kind::Cut, {829, 0, 1342, 2000}, {}},
         {"4:3 whole", {4000, 3000}, fitOf(PaperFill::WholePhoto), Kind::OnWhite, {0, 0, 4000, 3000}, {4471, 3000}},
         {"3:4 whole", {3000, 4000}, fitOf(PaperFill::WholePhoto), Kind::OnWhite, {0, 0, 3000, 4000}, {3000, 4471}},
-        {"own frame", {4000, 3000}, fitOf(PaperFill::OwnFrame, false, {100, 200, 2000, 1342}), Kind::Cut, {100, 200, 2000, 1342}, {}},
-        {"own frame beyond the photo", {4000, 3000}, fitOf(PaperFill::OwnFrame, false, {3000, -50, 2000, 1342}), Kind::Cut,
+        {"own frame", {4000, 3000}, ownFit({100, 200, 2000, 1342}, {4000, 3000}), Kind::Cut, {100, 200, 2000, 1342}, {}},
+        {"own frame beyond the photo", {4000, 3000}, ownFit({3000, -50, 2000, 1342}, {4000, 3000}), Kind::Cut,
          {2000, 0, 2000, 1342}, {}},
-        {"own largest frame, 3:2", {3000, 2000}, fitOf(PaperFill::OwnFrame, false, {0, 0, 3000, 2000}), Kind::AsItIs, {}, {}},
+        {"own largest frame, 3:2", {3000, 2000}, ownFit({0, 0, 3000, 2000}, {3000, 2000}), Kind::AsItIs, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,9 +171,11 @@ TEST(PaperFit, AFrameMovedSizedOrRefittedStaysInsideThePhotoInThePapersShape)
     const Frame outside = fittedFrame({-700, 5000, 1500, 10}, photo, aspect);
     EXPECT_EQ(outside, (Frame{0, 1993, 1500, 1007}));
 
-    // Another print size (13x18): the centre and the share of the largest frame stay.
+    // The own frame kept for another print size (13x18): its centre and its share of the largest frame stay.
+    const PhotoFit own = withOwnFrame({}, start, photo, aspect);
+    EXPECT_EQ(ownFrame(own, photo, aspect), start);
     const double other = paperAspect(photo, {13, 18}, false);
-    const Frame refitted = refittedFrame(start, photo, other);
+    const Frame refitted = ownFrame(own, photo, other);
     EXPECT_NEAR(refitted.x + refitted.width / 2.0, 1750, 1);
     EXPECT_NEAR(refitted.y + refitted.height / 2.0, 1303.5, 1);
     EXPECT_NEAR(static_cast<double>(refitted.width) / refitted.height, other, 0.01);

@@ -36,6 +36,15 @@ TEST(LeftOrder, TheFormDiffersWhenItHoldsOtherPhotosOrOtherPrints)
     OrderJournal older = leftOrder();
     for (JournalPhoto& photo : older.photos)
         photo.prints = 0;
+    // On paper of a shape, a photo filled otherwise is another photo; without one its fit is unused.
+    OrderJournal fitted = leftOrder();
+    fitted.paperShape = "10,2x15,2";
+    order::PhotoList otherFit = listOf({{"/home/jan/a.jpg", 2}, {"/home/jan/b.jpg", 1}});
+    order::PhotoFit whole;
+    whole.fill = order::PaperFill::WholePhoto;
+    otherFit.changeFit(1, whole);
+    order::PhotoList otherFitToo = listOf({{"/home/jan/a.jpg", 2}, {"/home/jan/b.jpg", 1}});
+    otherFitToo.changeFit(1, whole);
     const struct {
         const char* what;
         OrderJournal journal;
@@ -49,6 +58,8 @@ TEST(LeftOrder, TheFormDiffersWhenItHoldsOtherPhotosOrOtherPrints)
         {"another order of photos", leftOrder(), listOf({{"/home/jan/b.jpg", 1}, {"/home/jan/a.jpg", 2}}), true},
         {"a photo more", leftOrder(), listOf({{"/home/jan/a.jpg", 2}, {"/home/jan/b.jpg", 1}, {"/home/jan/c.jpg", 1}}), true},
         {"a journal that kept no prints", older, listOf({{"/home/jan/a.jpg", 5}, {"/home/jan/b.jpg", 1}}), false},
+        {"another fit to the paper", fitted, std::move(otherFit), true},
+        {"another fit, no paper shape", leftOrder(), std::move(otherFitToo), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formDiffersFromLeftOrder(c.journal, c.form), c.differs) << c.what;

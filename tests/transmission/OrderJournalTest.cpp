@@ -35,6 +35,9 @@ OrderJournal example()
         {"/home/jan/bad\xFF\xFE name\nwith a line.jpg", 12, -5, "_home_jan_Foto_", "b\xC3\xA9.jpg", false},
         {"/home/jan/😀 [x]=y.jpg", 0, 0, "_home_jan_Foto_", "_ _x_=y.jpg", false},
     };
+    journal.paperShape = "10,2x15,2";
+    journal.photos[1].fit = {order::PaperFill::OwnFrame, false, 0.1 + 0.2, 1.0 / 3, 0.7071067811865476};
+    journal.photos[2].fit = {order::PaperFill::WholePhoto, true};
     return journal;
 }
 
@@ -58,6 +61,12 @@ TEST(OrderJournal, EveryPathAndTextComesBackByteForByte)
     for (auto at = older.find("Sztuk="); at != std::string::npos; at = older.find("Sztuk="))
         older.erase(at, older.find('\n', at) + 1 - at);
     EXPECT_EQ(parseJournal(older).photos[0].prints, 0) << "a journal from before the prints were kept";
+    for (const std::string key : {"Papier=", "Kadr=", "KadrPoprzek=", "Ramka="})
+        for (auto at = older.find("\n" + key); at != std::string::npos; at = older.find("\n" + key))
+            older.erase(at + 1, older.find('\n', at + 1) - at);
+    const OrderJournal before = parseJournal(older);
+    EXPECT_EQ(before.paperShape, "") << "an order begun before photos were fitted goes on as it began";
+    EXPECT_EQ(before.photos[1].fit, order::PhotoFit{});
 
     test::TempFolder folder;
     const std::string path = folder.file(".wysylka.ini");
@@ -126,6 +135,11 @@ TEST(OrderJournal, AJournalThatCannotBeTrustedIsRefused)
         {"the description beside a photo", replaced("WToku=2,3", "WToku=-1,2")},
         {"under way, not a list", replaced("WToku=2,3", "WToku=2,,3")},
         {"a line outside a section", "Wersja=1\n" + good},
+        {"an unknown fill", replaced("Kadr=wlasny", "Kadr=inny")},
+        {"a frame of two shares", replaced("Ramka=0.30000000000000004;", "Ramka=0.3;0.5\nX=")},
+        {"a frame of no number", replaced("Ramka=0.30000000000000004;", "Ramka=nan;")},
+        {"a frame with more after it", replaced("Ramka=0.30000000000000004;0.3333333333333333;0.7071067811865476",
+                                                "Ramka=0.3;0.3;0.7;1")},
     };
     for (const auto& [what, text] : cases)
         EXPECT_THROW(parseJournal(text), JournalError) << what;

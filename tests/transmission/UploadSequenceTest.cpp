@@ -12,6 +12,7 @@
 #include "support/SpecialFiles.h"
 #include "support/SteppedTime.h"
 #include "support/TempFolder.h"
+#include "transmission/JpegCopies.h"
 #include "transmission/LeftOrder.h"
 #include "transmission/OrderJournal.h"
 #include "transmission/SentOrders.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace fotozam::transmission {
 namespace {
@@ -794,6 +796,50 @@ protected:
 
 TEST_F(PhoneJournalTest, AKeptCopyIsContinued) { breakOffAndTakeUpAgain(false); }
 TEST_F(PhoneJournalTest, ACopyMadeAnewIsSentWhole) { breakOffAndTakeUpAgain(true); }
+
+// On 10x15 paper: a 4:3 JPEG filled (cut without decoding), a 4:3 PNG whole on white, a 3:2 JPEG as
+// it is, a 4:3 JPEG in a frame of the customer's own. An order broken off and taken up again sends
+// the very copies it began with.
+TEST_F(JournalTest, PhotosFittedToThePaperArriveInItsShapeAndATakenUpOrderSendsTheSameBytes)
+{
+    order.paperShape = "10,2x15,2";
+    const std::string landscape = test::jpegFile(test::photoPattern(320, 240));
+    const std::string print = test::jpegFile(test::photoPattern(300, 200));
+    add("fill.jpg", false, landscape);
+    add("whole.png", false, test::pngFile(test::photoPattern(320, 240)));
+    add("print.jpg", false, print);
+    add("own.jpg", false, landscape);
+    order::PhotoFit whole;
+    whole.fill = order::PaperFill::WholePhoto;
+    photos.changeFit(1, whole);
+    const double aspect = 15.2 / 10.2;
+    photos.changeFit(3, order::withOwnFrame({}, {40, 100, 160, 107}, {320, 240}, aspect));
+    order.retryPauses = {};
+    ftp.closeDuringTransfer();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(journal().paperShape, "10,2x15,2");
+    std::map<int, std::string> began;
+    for (const int number : {1, 2, 4})
+        began[number] = test::readFile(jpegCopyPath(order.programDir, journal().stem, number));
+    EXPECT_EQ(jpegCopiesIn(folder.path()).size(), 3u) << "the 3:2 photo goes as it is";
+
+    progress = {};
+    EXPECT_TRUE(ResumeOrder(order, journal(), clock, progress));
+    ftp.waitUntilIdle();
+    EXPECT_EQ(progress.failures(), Lines{});
+    const auto files = ftp.files();
+    EXPECT_TRUE(files.at("print.jpg") == print);
+    EXPECT_TRUE(files.at("fill.jpg") == began[1]);
+    EXPECT_TRUE(files.at("whole.jpg") == began[2]);
+    EXPECT_TRUE(files.at("own.jpg") == began[4]);
+    const auto sizeOf = [&](const std::string& name) {
+        const test::DecodedJpeg jpeg = test::readJpeg(files.at(name));
+        return std::pair{jpeg.pixels.width, jpeg.pixels.height};
+    };
+    EXPECT_EQ(sizeOf("fill.jpg"), std::pair(320, 215));
+    EXPECT_EQ(sizeOf("whole.jpg"), std::pair(358, 240));
+    EXPECT_EQ(sizeOf("own.jpg"), std::pair(160, 107));
+}
 
 TEST_F(JournalTest, NoJournalBeforeTheOrderDirectoryExists)
 {
