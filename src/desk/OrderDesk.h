@@ -174,6 +174,8 @@ public:
     // The paper's shape the photos are fitted to: the print size's; none when the laboratory crops by
     // its own rules (Kadrowanie=nie) or the size's name gives no two sides: the photos go as they are.
     std::optional<order::PrintSize> paperShape() const;
+    // Whether the laboratory takes photos fitted to the paper (fsrv.ini says no Kadrowanie=nie).
+    bool fitsPhotos() const { return fitsPhotos_; }
     order::PaperFill fillForAll() const { return fillForAll_; }
     // Every photo filling the paper as fill says (an own frame is kept for when it is chosen again),
     // and every photo added later too.

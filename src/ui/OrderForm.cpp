@@ -3,6 +3,7 @@
 #include "common/Paths.h"
 #include "order/GeneralErrorReport.h"
 #include "transmission/Progress.h"
+#include "ui/CropWindow.h"
 #include "ui/DesktopFont.h"
 #include "ui/LocalPaths.h"
 #include "ui/PaintedWaits.h"
@@ -304,6 +305,8 @@ void OrderForm::createControls()
     placeSpeedButton(GroupBox1, "SpeedButton3", 16, addFilesPicture(), "Dodaj pliki", QKeySequence("Alt+P"));
     placeSpeedButton(GroupBox1, "SpeedButton1", 40, addFolderPicture(), "Dodaj katalog", QKeySequence("Alt+K"));
     placeSpeedButton(GroupBox1, "SpeedButton2", 64, removeFilePicture(), "Usuń plik", QKeySequence("Alt+U"));
+    // Ctrl+R: Ctrl+K is a text field's own "delete to the end" on Linux.
+    cropButton_ = placeSpeedButton(GroupBox1, "SpeedButtonKadr", 88, cropPicture(), "Kadruj zdjęcie", QKeySequence("Ctrl+R"));
     createGrid(GroupBox1);
     ImgZdj = placeMarker(GroupBox1, "ImgZdj", 2, 40, "Nie wybrano zdjęć");
 
@@ -362,7 +365,7 @@ void OrderForm::createControls()
     const QList<QWidget*> tabOrder = {EdImie, EdNazwisko, MAdr, EdMail, EdTel, MUwagi,
                                       updatePrices_, Button1, button2, CBOdbior, CBRozm, CBPapier,
                                       findChild<QToolButton*>("SpeedButton3"), findChild<QToolButton*>("SpeedButton1"),
-                                      findChild<QToolButton*>("SpeedButton2"), DBGrid1};
+                                      findChild<QToolButton*>("SpeedButton2"), cropButton_, DBGrid1};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -447,6 +450,7 @@ void OrderForm::connectHandlers()
     button(findChild<QToolButton*>("SpeedButton3"), &OrderForm::SpeedButton3Click);
     button(findChild<QToolButton*>("SpeedButton1"), &OrderForm::SpeedButton1Click);
     button(findChild<QToolButton*>("SpeedButton2"), &OrderForm::SpeedButton2Click);
+    button(cropButton_, &OrderForm::openCropWindow);
     connect(CBRozm, &QComboBox::activated, this, [this] { handle([&] { CBRozmChange(); }); });
     connect(CBRozm, &QComboBox::currentIndexChanged, gridModel_, [this] { gridModel_->setPrintSize(keyOf(CBRozm)); });
     gridModel_->setPrintSize(keyOf(CBRozm));
@@ -625,6 +629,9 @@ void OrderForm::FormShow()
             *problem);
     const desk::Opening opening = desk_.readFiles();
     setWindowTitle(QString::fromStdString(opening.caption));
+    // A laboratory that crops by its own rules is offered no fits.
+    cropButton_->setVisible(desk_.fitsPhotos());
+    gridModel_->setFitsPhotos(desk_.fitsPhotos());
     const desk::Customer& customer = desk_.customer();
     EdImie->setText(QString::fromStdString(customer.firstName));
     EdNazwisko->setText(QString::fromStdString(customer.surname));
@@ -812,6 +819,17 @@ void OrderForm::restoreRemovedPhoto()
 {
     if (!busy() && desk_.restoreRemovedPhoto())
         ImgZdj->hide();
+}
+
+void OrderForm::openCropWindow()
+{
+    if (busy() || desk_.photos().recordCount() == 0)
+        return;
+    // The current photo, or the first when none is chosen.
+    const int row = std::max(0, desk_.photos().recNo() - 1);
+    auto* window = new CropWindow(desk_, row, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void OrderForm::DBGrid1DblClick()

@@ -24,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QToolButton;
 
 namespace fotozam::ui {
 
@@ -96,6 +97,8 @@ private:
     void SpeedButton3Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // The crop window on the current photo (the first when none is chosen).
+    void openCropWindow();
     // The total in red, as it reads on the window's colour.
     void paintTotal();
     // Ctrl+Z: the photo removed last comes back where it was.
@@ -151,6 +154,7 @@ private:
     desk::OrderDesk desk_;
     PhotoPreviews* previews_ = nullptr;
     PhotoGridModel* gridModel_ = nullptr;
+    QToolButton* cropButton_ = nullptr;
 };
 
 } // namespace fotozam::ui

@@ -28,21 +28,37 @@ void PhotoGridModel::previewsChanged()
         emit dataChanged(index(0, PlikColumn), index(rowCount() - 1, PlikColumn), {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
-std::optional<double> PhotoGridModel::pixelsPerInch(const PhotoHeader* header) const
+void PhotoGridModel::setFitsPhotos(bool fitsPhotos)
 {
-    if (!printSize_ || !header || !header->readable)
-        return std::nullopt;
-    return order::printResolution(header->size.width(), header->size.height(), *printSize_);
+    fitsPhotos_ = fitsPhotos;
+    previewsChanged();
 }
 
-std::optional<order::PrintQuality> PhotoGridModel::quality(const std::string& path) const
+std::optional<double> PhotoGridModel::pixelsPerInch(const PhotoHeader* header, const order::PhotoFit& fit) const
 {
-    const auto ppi = pixelsPerInch(previews_.header(path));
+    if (!printSize_ || !header || !header->readable || header->size.isEmpty())
+        return std::nullopt;
+    // What reaches the paper: the frame's pixels, or the white sheet the whole photo lies on.
+    order::PixelSize printed{header->size.width(), header->size.height()};
+    if (fitsPhotos_) {
+        const order::PaperLayout layout = order::paperLayout(printed, *printSize_, fit);
+        if (layout.kind == order::PaperLayout::Kind::Cut)
+            printed = {layout.region.width, layout.region.height};
+        else if (layout.kind == order::PaperLayout::Kind::OnWhite)
+            printed = layout.sheet;
+    }
+    return order::printResolution(printed.width, printed.height, *printSize_);
+}
+
+std::optional<order::PrintQuality> PhotoGridModel::quality(const order::PhotoRecord& record) const
+{
+    const auto ppi = pixelsPerInch(previews_.header(record.Plik), record.fit);
     return ppi ? std::optional(order::printQuality(*ppi)) : std::nullopt;
 }
 
-QString PhotoGridModel::toolTip(const std::string& path) const
+QString PhotoGridModel::toolTip(const order::PhotoRecord& record) const
 {
+    const std::string& path = record.Plik;
     // The thumbnail is asked for first: its reading brings the header too.
     const QByteArray* thumbnail = previews_.thumbnail(path);
     const PhotoHeader* header = previews_.header(path);
@@ -54,11 +70,15 @@ QString PhotoGridModel::toolTip(const std::string& path) const
     if (thumbnail && !thumbnail->isEmpty())
         html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(thumbnail->toBase64()) + "'><br>";
     html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(QString::fromStdString(byteCountText(static_cast<double>(header->fileBytes))));
-    if (const auto ppi = pixelsPerInch(header)) {
+    if (const auto ppi = pixelsPerInch(header, record.fit)) {
         html += QString("<br>Odbitka %1: %2 (%3 ppi)")
                     .arg(QString::fromStdString(printSizeName_).toHtmlEscaped(),
                          QString::fromUtf8(order::printQualityText(order::printQuality(*ppi))))
                     .arg(static_cast<long>(std::floor(*ppi)));
+    }
+    if (printSize_ && fitsPhotos_) {
+        static const char* const kFills[] = {"wypełnij papier", "całe zdjęcie", "własny kadr"};
+        html += QString("<br>Kadr: %1").arg(QString::fromUtf8(kFills[static_cast<int>(record.fit.fill)]));
     }
     if (!thumbnail)
         html += "<br>Wczytywanie podglądu…";
@@ -86,9 +106,9 @@ QVariant PhotoGridModel::data(const QModelIndex& index, int role) const
         return {};
     const order::PhotoRecord& record = photos_.record(index.row());
     if (index.column() == PlikColumn && role == Qt::DecorationRole)
-        return quality(record.Plik) == order::PrintQuality::Poor ? QVariant(poorQualityMarker_) : QVariant();
+        return quality(record) == order::PrintQuality::Poor ? QVariant(poorQualityMarker_) : QVariant();
     if (index.column() == PlikColumn && role == Qt::ToolTipRole)
-        return toolTip(record.Plik);
+        return toolTip(record);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {

@@ -2,8 +2,9 @@
 
 // The photo list as the grid shows it: columns Ilosc, "Nazwa pliku" (Plik) and "Katalog" (Kat),
 // one row per stored record. Only the quantity is editable; the order form stores what is typed.
-// The file name carries a preview as its tooltip (thumbnail, pixel and file size, print quality at the
-// chosen print size) and a warning mark when the photo would print poorly. Both come from
+// The file name carries a preview as its tooltip (thumbnail, pixel and file size, how it fills the
+// paper, print quality at the chosen print size of what the paper gets) and a warning mark when the
+// photo would print poorly. Both come from
 // PhotoPreviews as its readings arrive, so a photo not yet read shows neither mark nor thumbnail.
 
 #include "order/PhotoList.h"
@@ -31,6 +32,9 @@ public:
 
     // The print size the marks and previews judge the photos for, as the size list names it.
     void setPrintSize(const std::string& printSize);
+    // Whether photos are fitted to the paper: the marks judge the pixels the paper gets, and the
+    // preview names the fill.
+    void setFitsPhotos(bool fitsPhotos);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,15 +55,16 @@ private:
     void currentChanged(int row) override;
 
     void previewsChanged();
-    QString toolTip(const std::string& path) const;
+    QString toolTip(const order::PhotoRecord& record) const;
     // Nothing without a print size or a readable header.
-    std::optional<double> pixelsPerInch(const PhotoHeader* header) const;
-    std::optional<order::PrintQuality> quality(const std::string& path) const;
+    std::optional<double> pixelsPerInch(const PhotoHeader* header, const order::PhotoFit& fit) const;
+    std::optional<order::PrintQuality> quality(const order::PhotoRecord& record) const;
 
     order::PhotoList& photos_;
     PhotoPreviews& previews_;
     std::string printSizeName_;
     std::optional<order::PrintSize> printSize_;
+    bool fitsPhotos_ = false;
     QPixmap poorQualityMarker_;
 };
 

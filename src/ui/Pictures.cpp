@@ -116,4 +116,20 @@ QPixmap removeFilePicture()
     return pixmap;
 }
 
+QPixmap cropPicture()
+{
+    QPixmap pixmap = transparentPixmap(16);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFolderEdge, 0.75));
+    painter.setBrush(QColor(120, 170, 220));
+    painter.drawRect(QRectF(0.5, 2.5, 15, 11));
+    painter.setBrush(kGreen);
+    painter.drawRect(QRectF(3.5, 4.5, 9, 7));
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(3.5, 4.5, 9, 7));
+    return pixmap;
+}
+
 } // namespace fotozam::ui

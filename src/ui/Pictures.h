@@ -21,5 +21,7 @@ QPixmap addFolderPicture();
 
 // 16 x 16: a folder with a green arrow leading out of it.
 QPixmap removeFilePicture();
+// A photo with a crop frame over it, for the crop window's button.
+QPixmap cropPicture();
 
 } // namespace fotozam::ui

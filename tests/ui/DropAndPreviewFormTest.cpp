@@ -1,6 +1,7 @@
 #include "ui/OrderFormFixture.h"
 
 #include "support/TestImages.h"
+#include "ui/CropWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -198,4 +199,77 @@ TEST_F(DropAndPreviewFormTest, PoorPhotosAreMarkedForThePrintSizeChosen)
 }
 
 } // namespace
+// The crop window, by the keyboard alone: Ctrl+R on the form opens it on the current photo; arrows
+// and + make the frame the customer's own, C takes the whole photo, Esc forgets, Enter keeps; the
+// hover preview names the fill the photo goes with.
+TEST_F(DropAndPreviewFormTest, TheCropWindowIsDrivenByTheKeyboardAndItsChoiceReachesTheList)
+{
+    choosePrintSize("10,2x15,2");
+    addFiles({image("a.jpg", 400, 300), image("b.jpg", 400, 300)});
+    waitForHeaders();
+    // The window closed, gone, and the form active again (the offscreen platform activates nothing).
+    const auto backToTheForm = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form->findChild<ui::CropWindow*>(), nullptr);
+        QApplication::setActiveWindow(form.get());
+    };
+    const auto openCrop = [&] {
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QToolTip::hideText();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        // A button's shortcut clicks it as the mouse would, pressed for a moment.
+        ui::CropWindow* window = nullptr;
+        for (int waited = 0; !window && waited < 2000; waited += 10) {
+            QTest::qWait(10);
+            window = form->findChild<ui::CropWindow*>();
+        }
+        if (window) {
+            QApplication::setActiveWindow(window);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        return window;
+    };
+    ui::CropWindow* window = openCrop();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->fit().fill, order::PaperFill::FillPaper);
+    for (const char* name : {"Wypełnij papier", "Całe zdjęcie", "Własny kadr", "Obróć ramkę", "Zastosuj do wszystkich", "OK", "Anuluj"}) {
+        bool found = false;
+        for (const QPushButton* button : window->findChildren<QPushButton*>())
+            found = found || button->accessibleName() == QString::fromUtf8(name);
+        EXPECT_TRUE(found) << name;
+    }
+    const int row = window->row();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Minus);
+    EXPECT_EQ(window->fit().fill, order::PaperFill::OwnFrame);
+    EXPECT_GT(window->fit().centreX, 0.5) << "moved right";
+    EXPECT_LT(window->fit().size, 1) << "made smaller";
+    QTest::keyClick(window, Qt::Key_Return);
+    backToTheForm();
+    EXPECT_TRUE(hover(row).contains("Kadr: własny kadr")) << hover(row).toStdString();
+
+    window = openCrop();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key_C);
+    EXPECT_EQ(window->fit().fill, order::PaperFill::WholePhoto);
+    QTest::keyClick(window, Qt::Key_Escape);
+    backToTheForm();
+    EXPECT_TRUE(hover(row).contains("Kadr: własny kadr")) << "cancelled";
+
+    window = openCrop();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key_C);
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->accessibleName() == "Zastosuj do wszystkich")
+            button->click();
+    QTest::keyClick(window, Qt::Key_Return);
+    backToTheForm();
+    EXPECT_TRUE(hover(0).contains("Kadr: całe zdjęcie"));
+    EXPECT_TRUE(hover(1).contains("Kadr: całe zdjęcie"));
+    addFiles({image("c.jpg", 400, 300)});
+    EXPECT_TRUE(hover(2).contains("Kadr: całe zdjęcie")) << "a photo added later takes the mode for all";
+}
+
 } // namespace fotozam::ui

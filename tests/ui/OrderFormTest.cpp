@@ -44,6 +44,7 @@ TEST_F(OrderFormTest, EveryDesignedControlStandsInItsPlace)
         {"SpeedButton3", "QToolButton", "GroupBox1", {16, 16, 23, 22}, "", "Dodaj pliki (Alt+P)", {}},
         {"SpeedButton1", "QToolButton", "GroupBox1", {40, 16, 23, 22}, "", "Dodaj katalog (Alt+K)", {}},
         {"SpeedButton2", "QToolButton", "GroupBox1", {64, 16, 23, 22}, "", "Usuń plik (Alt+U)", {}},
+        {"SpeedButtonKadr", "QToolButton", "GroupBox1", {88, 16, 23, 22}, "", "Kadruj zdjęcie (Ctrl+R)", {}},
         {"ImgZdj", "QLabel", "GroupBox1", {2, 40, 12, 12}, "", "Nie wybrano zdjęć", {}},
         {"DBGrid1", "fotozam::ui::PhotoGrid", "GroupBox1", {16, 40, 497, 165}, "", "", {}},
         {"EdImie", "QLineEdit", "", {80, 8, 185, 21}, "", "", {}},
@@ -177,7 +178,7 @@ TEST_F(OrderFormTest, TabVisitsTheControlsInReadingOrderColumnByColumn)
     open();
     const QStringList expected = {"EdImie", "EdNazwisko", "MAdr", "EdMail", "EdTel", "MUwagi",
                                   "Button1", "Button2", "CBOdbior", "CBRozm", "CBPapier",
-                                  "SpeedButton3", "SpeedButton1", "SpeedButton2", "DBGrid1"};
+                                  "SpeedButton3", "SpeedButton1", "SpeedButton2", "SpeedButtonKadr", "DBGrid1"};
     QStringList visited;
     QWidget* widget = control("EdImie");
     do {
@@ -198,7 +199,7 @@ TEST_F(OrderFormTest, EveryControlHasANameAScreenReaderReads)
         {"EdMail", "Adres eMail"},   {"EdTel", "Telefon"},               {"MUwagi", "Uwagi"},
         {"CBOdbior", "Odbiór"},      {"CBRozm", "Rozmiar"},              {"CBPapier", "Papier"},
         {"Button1", "Wyślij zamówienie"}, {"Button2", "Aktualizuj cennik"},
-        {"SpeedButton3", "Dodaj pliki"}, {"SpeedButton1", "Dodaj katalog"}, {"SpeedButton2", "Usuń plik"},
+        {"SpeedButton3", "Dodaj pliki"}, {"SpeedButton1", "Dodaj katalog"}, {"SpeedButton2", "Usuń plik"}, {"SpeedButtonKadr", "Kadruj zdjęcie"},
         {"DBGrid1", "Zdjęcia do wydruku"}, {"Label12", "Zdjęcia: 0,35"}, {"Label13", "Przesyłka: 0,00"},
         {"Label11", "Razem: 0,35"},  {"ImgImie", "Pole musi być wypełnione"},
     };
