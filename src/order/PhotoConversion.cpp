@@ -595,13 +595,15 @@ bool decompressJpeg(std::string_view file, const std::string& path, DecodedPhoto
     return true;
 }
 
-// libjpeg's part of jpegHead.
+// libjpeg's part of jpegHead; a file's first part may end before its header does, which is no
+// warning worth printing.
 bool readJpegHeader(std::string_view file, PixelSize& stored, std::string& exif)
 {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = leaveJpeg;
+    errors.manager.output_message = [](j_common_ptr) {};
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -642,12 +644,12 @@ bool isSentAsJpeg(std::string_view fileName)
 
 namespace {
 
-// The first bytes of a file; empty when it cannot be read.
-std::optional<std::string> headOf(const std::string& path)
+// The first bytes of a file (kFormatHead unless told); empty when it cannot be read.
+std::optional<std::string> headOf(const std::string& path, std::size_t bytes = kFormatHead)
 {
     try {
         FileForReading file(path);
-        std::string head(kFormatHead, '\0');
+        std::string head(bytes, '\0');
         std::size_t read = 0;
         while (read < head.size())
             if (const std::size_t n = file.read(head.data() + read, head.size() - read))
@@ -815,6 +817,11 @@ DecodedPhoto decodePhoto(const std::string& path, int previewSide)
 
 std::optional<PixelSize> photoPixelSize(const std::string& path)
 {
+    // A JPEG's header (its EXIF, its size) stands in its first kilobytes nearly always.
+    constexpr std::size_t kJpegHead = 256 * 1024;
+    if (const std::optional<std::string> head = headOf(path, kJpegHead); head && formatOf(std::string_view(*head).substr(0, kFormatHead)) == PhotoFormat::Jpeg)
+        if (const std::optional<JpegHead> jpeg = jpegHead(*head))
+            return jpeg->orientation >= 5 ? PixelSize{jpeg->stored.height, jpeg->stored.width} : jpeg->stored;
     try {
         std::string file = wholeFile(path);
         switch (formatOf(std::string_view(file).substr(0, kFormatHead))) {

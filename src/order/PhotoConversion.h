@@ -50,8 +50,9 @@ struct PixelSize {
 // cause for a file that cannot be read or decoded.
 DecodedPhoto decodePhoto(const std::string& path, int previewSide = 0);
 
-// The photo's pixel size as seen (a JPEG's, a phone photo's), read from the file without decoding its pixels (the whole file is
-// read: a rotation or the size may stand anywhere in it); none when it cannot be read.
+// The photo's pixel size as seen (a JPEG's, a phone photo's), read from the file without decoding
+// its pixels: a JPEG's from its first part, a phone photo's from the whole file (a rotation or the
+// size may stand anywhere in it); none when it cannot be read.
 std::optional<PixelSize> photoPixelSize(const std::string& path);
 
 // The most memory making the photo's JPEG (a phone photo's, or a JPEG's fitted to the paper) may
