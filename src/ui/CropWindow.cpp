@@ -223,6 +223,8 @@ CropWindow::CropWindow(desk::OrderDesk& desk, int row, QWidget* parent)
     key(Qt::Key_Plus, [this] { scaleFrame(1.05); });
     key(Qt::Key_Equal, [this] { scaleFrame(1.05); });
     key(Qt::Key_Minus, [this] { scaleFrame(1 / 1.05); });
+    key(Qt::Key_PageUp, [this] { showPhoto(row_ - 1); });
+    key(Qt::Key_PageDown, [this] { showPhoto(row_ + 1); });
     key(Qt::Key_F, [this] { setFill(order::PaperFill::FillPaper); });
     key(Qt::Key_C, [this] { setFill(order::PaperFill::WholePhoto); });
 

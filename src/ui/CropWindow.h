@@ -4,7 +4,8 @@
 // bars the whole photo gets), the frame with handles locked to the paper's shape, the ways to fill
 // the paper, the print quality of what remains, and previous / next photo. Its changes reach the desk
 // on OK only. Keys: arrows move the frame by a hundredth of the photo, + and - size it, F fills the
-// paper, C takes the whole photo, Enter accepts, Esc cancels.
+// paper, C takes the whole photo, Page Up and Page Down show the previous and the next photo, Enter
+// accepts, Esc cancels.
 
 #include "desk/OrderDesk.h"
 #include "order/PaperFit.h"
