@@ -125,6 +125,8 @@ PhotoFit withOwnFrame(PhotoFit fit, const Frame& frame, PixelSize photo, double 
 
 PaperLayout paperLayout(PixelSize photo, const PrintSize& paper, const PhotoFit& fit)
 {
+    if (photo.width <= 0 || photo.height <= 0 || paper.shortSideCm <= 0 || paper.longSideCm <= 0)
+        return {};
     const double aspect = paperAspect(photo, paper, fit.across);
     const double shape = static_cast<double>(photo.width) / photo.height;
     const bool fits = std::abs(shape / aspect - 1) <= 0.01;

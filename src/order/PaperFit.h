@@ -81,6 +81,7 @@ struct PaperLayout {
     PixelSize sheet;
 };
 
+// AsItIs for a photo or a paper without an area.
 PaperLayout paperLayout(PixelSize photo, const PrintSize& paper, const PhotoFit& fit);
 
 // The JPEG cut to region (upright pixels) without decoding it: the stored blocks copied, the cut's
