@@ -4,6 +4,11 @@
 #include "ui/PhotoPreviews.h"
 #include "ui/Pictures.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cmath>
 
 namespace fotozam::ui {
@@ -32,6 +37,40 @@ void PhotoGridModel::setFitsPhotos(bool fitsPhotos)
 {
     fitsPhotos_ = fitsPhotos;
     previewsChanged();
+}
+
+QByteArray PhotoGridModel::shownCut(const QByteArray& thumbnail, const PhotoHeader& header, const order::PhotoFit& fit) const
+{
+    if (!fitsPhotos_ || !printSize_ || header.size.isEmpty())
+        return thumbnail;
+    const order::PaperLayout layout = order::paperLayout({header.size.width(), header.size.height()}, *printSize_, fit);
+    QImage picture = QImage::fromData(thumbnail);
+    if (layout.kind == order::PaperLayout::Kind::AsItIs || picture.isNull())
+        return thumbnail;
+    const double scale = static_cast<double>(picture.width()) / header.size.width();
+    QImage shown = picture.convertToFormat(QImage::Format_RGB32);
+    if (layout.kind == order::PaperLayout::Kind::Cut) {
+        // The part the paper cuts away, darkened.
+        QPainter painter(&shown);
+        QPainterPath cut;
+        cut.addRect(shown.rect());
+        cut.addRect(QRectF(layout.region.x * scale, layout.region.y * scale, layout.region.width * scale, layout.region.height * scale));
+        painter.fillPath(cut, QColor(0, 0, 0, 150));
+    } else {
+        // The photo on its white sheet, outlined.
+        shown = QImage(static_cast<int>(std::lround(layout.sheet.width * scale)), static_cast<int>(std::lround(layout.sheet.height * scale)),
+                       QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        painter.drawImage((shown.width() - picture.width()) / 2, (shown.height() - picture.height()) / 2, picture);
+        painter.setPen(Qt::gray);
+        painter.drawRect(shown.rect().adjusted(0, 0, -1, -1));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    shown.save(&buffer, "jpeg", 90);
+    return bytes;
 }
 
 std::optional<double> PhotoGridModel::pixelsPerInch(const PhotoHeader* header, const order::PhotoFit& fit) const
@@ -68,7 +107,7 @@ QString PhotoGridModel::toolTip(const order::PhotoRecord& record) const
         return "Nie można odczytać obrazu";
     QString html = "<p style='white-space:pre'>";
     if (thumbnail && !thumbnail->isEmpty())
-        html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(thumbnail->toBase64()) + "'><br>";
+        html += "<img src='data:image/jpeg;base64," + QString::fromLatin1(shownCut(*thumbnail, *header, record.fit).toBase64()) + "'><br>";
     html += QString("%1 × %2 pikseli, %3").arg(header->size.width()).arg(header->size.height()).arg(QString::fromStdString(byteCountText(static_cast<double>(header->fileBytes))));
     if (const auto ppi = pixelsPerInch(header, record.fit)) {
         html += QString("<br>Odbitka %1: %2 (%3 ppi)")

@@ -56,6 +56,8 @@ private:
 
     void previewsChanged();
     QString toolTip(const order::PhotoRecord& record) const;
+    // The thumbnail as the paper will show the photo: the cut darkened, or the white sheet around it.
+    QByteArray shownCut(const QByteArray& thumbnail, const PhotoHeader& header, const order::PhotoFit& fit) const;
     // Nothing without a print size or a readable header.
     std::optional<double> pixelsPerInch(const PhotoHeader* header, const order::PhotoFit& fit) const;
     std::optional<order::PrintQuality> quality(const order::PhotoRecord& record) const;

@@ -266,8 +266,14 @@ TEST_F(DropAndPreviewFormTest, TheCropWindowIsDrivenByTheKeyboardAndItsChoiceRea
             button->click();
     QTest::keyClick(window, Qt::Key_Return);
     backToTheForm();
-    EXPECT_TRUE(hover(0).contains("Kadr: całe zdjęcie"));
+    const QString tip = hover(0);
+    EXPECT_TRUE(tip.contains("Kadr: całe zdjęcie"));
     EXPECT_TRUE(hover(1).contains("Kadr: całe zdjęcie"));
+    // The preview shows the photo on its white sheet of the paper's shape.
+    const qsizetype start = tip.indexOf("base64,") + 7;
+    const QImage preview = QImage::fromData(QByteArray::fromBase64(tip.mid(start, tip.indexOf('\'', start) - start).toLatin1()));
+    EXPECT_NEAR(static_cast<double>(preview.width()) / preview.height(), 15.2 / 10.2, 0.02);
+    EXPECT_GT(QColor(preview.pixel(3, preview.height() / 2)).lightness(), 245);
     addFiles({image("c.jpg", 400, 300)});
     EXPECT_TRUE(hover(2).contains("Kadr: całe zdjęcie")) << "a photo added later takes the mode for all";
 }
