@@ -376,8 +376,10 @@ void CropWindow::refresh()
     nextButton_->setEnabled(row_ + 1 < desk_.photos().recordCount());
     QString mark;
     if (fitted) {
-        const order::PrintSize printed = *paper_;
-        const double ppi = order::printResolution(frame.width, frame.height, printed);
+        // What the paper gets: the frame's pixels, or the whole photo's white sheet.
+        const bool sheet = layout->kind == order::PaperLayout::Kind::OnWhite;
+        const double ppi = order::printResolution(sheet ? layout->sheet.width : frame.width, sheet ? layout->sheet.height : frame.height,
+                                                  *paper_);
         mark = QString::fromUtf8(order::printQualityText(order::printQuality(ppi)));
     }
     quality_->setText(mark);
